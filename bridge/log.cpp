@@ -1,0 +1,4 @@
+#include "log.h"
+
+Q_LOGGING_CATEGORY(lcChannel, "quillmoor.channel")
+Q_LOGGING_CATEGORY(lcStorage, "quillmoor.storage")
