@@ -55,7 +55,7 @@ void GameCommandChannel::flashPlayer_FSCommand(const QString& command, const QSt
 void GameCommandChannel::HandleGameCommand(const QString& command, const QString& args)
 {
     if (m_trace)
-        m_trace("command", command + u'\t' + args);
+        m_trace("command", {command, args});
     for (const Command& row : commandTable()) {
         // Exact and case-sensitive over the whole string: "Quit" and "quit " are not "quit".
         if (command != QLatin1StringView(row.name))
@@ -87,7 +87,7 @@ void GameCommandChannel::FlashCallFunction(const QString& fnName, const QString&
 {
     const QString document = invocationDocument(fnName, fnArg);
     if (m_trace)
-        m_trace("invoke", document);
+        m_trace("invoke", {document});
     if (!m_player.CallFunction(document))
         qCWarning(lcChannel) << "the player refused the call of" << fnName;
 }

@@ -6,6 +6,7 @@
 #include "storage/profile_store.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -16,8 +17,9 @@
 class GameCommandChannel
 {
 public:
-    /// One line of the optional trace: what came in ("command") or went out ("invoke").
-    using TraceSink = std::function<void(const char* direction, const QString& text)>;
+    /// One line of the optional trace: a command that came in (name, argument) or a document
+    /// that went out.
+    using TraceSink = std::function<void(const char* kind, const QStringList& fields)>;
 
     GameCommandChannel(PlayerControl& player, HostActions& actions);
     ~GameCommandChannel();

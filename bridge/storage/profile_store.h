@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 /// The players' profiles: one file per player, <name>.xml in the data folder. Every call goes
 /// to the disk; nothing is cached. Failures are logged and leave every stored file as it was.
@@ -22,6 +26,15 @@ public:
 
     const QString& saveFolder() const { return m_saveFolder; }
 
+    /// The list answer for profile file names in the folder's order and their write times
+    /// (0 when unknown): the newest swapped into the first place, no other entry moved, each
+    /// name without its last 4 characters and in capitals, joined by ",". "" for [""].
+    static QString playerListFrom(QStringList fileNames, const QList<quint64>& writeTimes);
+
 private:
+    /// The path of the profile file for name, matched to an existing file regardless of
+    /// letter case; nothing (logged) when the name is refused.
+    std::optional<QString> profilePath(const QString& name, const char* command) const;
+
     QString m_saveFolder;
 };

@@ -1,0 +1,468 @@
+#include "storage/file_handler.h"
+
+#include "log.h"
+#include "storage/stored_text.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace FileHandler {
+
+namespace {
+
+// Far above any document the game writes, low enough that a stray huge file cannot take the
+// host's memory.
+constexpr qint64 kMaxReadBytes = qint64{256} * 1024 * 1024;
+// Seconds from the 1601 epoch of Windows file times to the Unix epoch.
+constexpr qint64 kSecondsFrom1601To1970 = 11644473600;
+constexpr quint64 kTicksPerSecond = 10'000'000;
+
+const char* errorText(int error)
+{
+    return std::strerror(error);
+}
+
+/// The folder part of a path ("." when there is none) and the bare name after it.
+struct SplitPath
+{
+    QString folder;
+    QString name;
+};
+
+SplitPath splitPath(const QString& path)
+{
+    const qsizetype separator = path.lastIndexOf(u'/');
+    if (separator < 0)
+        return {QStringLiteral("."), path};
+    return {separator == 0 ? QStringLiteral("/") : path.left(separator), path.mid(separator + 1)};
+}
+
+/// Closes a descriptor on every way out.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+    /// Closes now, so that a late write error (NFS, quota) is seen; errno is kept on failure.
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+/// Closes a folder stream on every way out.
+class FolderStream
+{
+public:
+    explicit FolderStream(const QByteArray& nativeFolder) : m_dir(::opendir(nativeFolder.constData())) {}
+    ~FolderStream()
+    {
+        if (m_dir)
+            ::closedir(m_dir);
+    }
+    FolderStream(const FolderStream&) = delete;
+    FolderStream& operator=(const FolderStream&) = delete;
+
+    DIR* get() const { return m_dir; }
+
+private:
+    DIR* m_dir;
+};
+
+/// Names compared without regard to letter case. Upper-casing before folding makes a name and
+/// the capitals that GetPlayerList reports for it fold alike even where upper-casing expands
+/// a letter ("straße" and "STRASSE"). ASCII names, the common case, skip QString entirely.
+class CaseFolder
+{
+public:
+    std::u32string_view fold(const char* bytes, std::size_t length)
+    {
+        m_buffer.clear();
+        bool ascii = true;
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            m_buffer.push_back((c >= 'A' && c <= 'Z') ? char32_t(c - 'A' + 'a') : char32_t(c));
+        }
+        if (ascii)
+            return m_buffer;
+        return fold(QFile::decodeName(QByteArray::fromRawData(bytes, qsizetype(length))));
+    }
+
+    std::u32string_view fold(const QString& name)
+    {
+        m_buffer.clear();
+        const QString folded = name.toUpper().toCaseFolded();
+        for (const char32_t c : QStringView(folded).toUcs4())
+            m_buffer.push_back(c);
+        return m_buffer;
+    }
+
+private:
+    std::u32string m_buffer;
+};
+
+bool globMatch(std::u32string_view pattern, std::u32string_view name)
+{
+    // Backtracks only to the last "*": linear for the patterns the host uses.
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t star = std::u32string_view::npos;
+    std::size_t resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == U'*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::u32string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == U'*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool matchesEverything(const QString& filePattern)
+{
+    // "*.*" took every entry on Windows, names without a dot included.
+    return filePattern.isEmpty() || filePattern == u"*" || filePattern == u"*.*";
+}
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+/// True when the entry is a folder, or a link to one; an entry that cannot be examined is not.
+bool entryIsFolder(DIR* dir, const dirent* entry)
+{
+    if (entry->d_type == DT_DIR)
+        return true;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        return false;
+    struct stat status {};
+    return ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+}
+
+/// Makes a finished rename or unlink durable. A file system that cannot sync folders (EINVAL)
+/// has nothing to flush.
+bool syncFolder(const QString& folder)
+{
+    const FileDescriptor fd(::open(QFile::encodeName(folder).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0 || (::fsync(fd.get()) != 0 && errno != EINVAL)) {
+        const int error = errno;
+        qCWarning(lcStorage).nospace()
+            << "cannot flush the folder " << folder << " to disk: " << errorText(error);
+        return false;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, std::size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+/// Creates a fresh temporary file next to the target. Its name is hidden and ends in ".tmp",
+/// so that no listing of profiles or documents ever takes it for one of them.
+int createTemporary(const QString& folder, QString* temporaryPath)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *temporaryPath = folder + QStringLiteral("/.qlmr-save-%1-%2.tmp")
+                                      .arg(::getpid())
+                                      .arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                           QChar(u'0'));
+        const int fd = ::open(QFile::encodeName(*temporaryPath).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool MatchesFilePattern(const QString& filePattern, const QString& name)
+{
+    if (matchesEverything(filePattern))
+        return true;
+    CaseFolder patternFolder;
+    CaseFolder nameFolder;
+    return globMatch(patternFolder.fold(filePattern), nameFolder.fold(name));
+}
+
+QStringList GetFileList(const QString& pattern)
+{
+    const SplitPath split = splitPath(pattern);
+    const bool everything = matchesEverything(split.name);
+    CaseFolder patternFolder;
+    const std::u32string foldedPattern(patternFolder.fold(split.name));
+
+    QStringList names{QString()};
+    const FolderStream dir(QFile::encodeName(split.folder));
+    if (!dir.get()) {
+        const int error = errno;
+        qCDebug(lcStorage).nospace()
+            << "cannot list the folder " << split.folder << ": " << errorText(error);
+        return names;
+    }
+    CaseFolder nameFolder;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) {
+            if (errno != 0) {
+                const int error = errno;
+                qCWarning(lcStorage).nospace() << "listing the folder " << split.folder
+                                               << " stopped early: " << errorText(error);
+            }
+            break;
+        }
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        if (!everything
+            && !globMatch(foldedPattern, nameFolder.fold(entry->d_name, std::strlen(entry->d_name))))
+            continue;
+        if (entryIsFolder(dir.get(), entry))
+            continue;
+        QString name = QFile::decodeName(entry->d_name);
+        if (names.front().isEmpty())
+            names.front() = std::move(name);
+        else
+            names.append(std::move(name));
+    }
+    return names;
+}
+
+quint64 GetFileWriteTime(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        const int error = errno;
+        qCDebug(lcStorage).nospace()
+            << "no write time for " << path << ": " << errorText(error);
+        return 0;
+    }
+    if (S_ISDIR(status.st_mode))
+        return 0;
+    const qint64 seconds = status.st_mtim.tv_sec;
+    if (seconds < -kSecondsFrom1601To1970)
+        return 0;
+    const auto sinceEpoch = quint64(seconds + kSecondsFrom1601To1970);
+    const auto ticks = quint64(status.st_mtim.tv_nsec) / 100;
+    if (sinceEpoch > (std::numeric_limits<quint64>::max() - ticks) / kTicksPerSecond)
+        return 0;
+    return sinceEpoch * kTicksPerSecond + ticks;
+}
+
+QString ReadWholeFile(const QString& path)
+{
+    if (splitPath(path).name.startsWith(u'.')) {
+        qCDebug(lcStorage) << "not reading" << path << ": a hidden file counts as absent";
+        return {};
+    }
+    // O_NONBLOCK: opening a FIFO that someone put here must not hang the host.
+    const FileDescriptor fd(::open(QFile::encodeName(path).constData(),
+                                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            qCDebug(lcStorage) << "nothing to read:" << path << "does not exist";
+        else
+            qCWarning(lcStorage).nospace() << "cannot open " << path << ": " << errorText(error);
+        return {};
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        const int error = errno;
+        qCWarning(lcStorage).nospace() << "cannot examine " << path << ": " << errorText(error);
+        return {};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        qCWarning(lcStorage) << "not reading" << path << ": it is not a regular file";
+        return {};
+    }
+    if (status.st_size > kMaxReadBytes) {
+        qCWarning(lcStorage) << "not reading" << path << ": its" << qint64(status.st_size)
+                             << "bytes exceed the limit of" << kMaxReadBytes;
+        return {};
+    }
+
+    // The size is a hint; the file is read to its end, however long it turns out to be.
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > kMaxReadBytes) {
+                qCWarning(lcStorage) << "stopped reading" << path << ": it grew beyond the limit of"
+                                     << kMaxReadBytes << "bytes";
+                return {};
+            }
+            bytes.resize(qMin(filled * 2, kMaxReadBytes + 1));
+        }
+        const ssize_t got = ::read(fd.get(), bytes.data() + filled, std::size_t(bytes.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            qCWarning(lcStorage).nospace() << "cannot read " << path << ": " << errorText(error);
+            return {};
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    return StoredText::decode(bytes);
+}
+
+bool WriteWholeFile(const QString& path, QStringView text)
+{
+    const QByteArray bytes = StoredText::encode(text);
+    const SplitPath split = splitPath(path);
+    const QByteArray nativePath = QFile::encodeName(path);
+
+    struct stat target {};
+    const bool targetExists = ::stat(nativePath.constData(), &target) == 0;
+    if (targetExists && S_ISDIR(target.st_mode)) {
+        qCWarning(lcStorage) << "cannot write" << path << ": a folder stands in its place";
+        return false;
+    }
+
+    QString temporaryPath;
+    FileDescriptor fd(createTemporary(split.folder, &temporaryPath));
+    if (fd.get() < 0) {
+        const int error = errno;
+        qCWarning(lcStorage).nospace() << "cannot write " << path << ": no temporary file in "
+                                       << split.folder << ": " << errorText(error);
+        return false;
+    }
+    const QByteArray nativeTemporary = QFile::encodeName(temporaryPath);
+    const auto fail = [&](const char* step) {
+        const int error = errno;
+        if (fd.get() >= 0)
+            fd.close();
+        ::unlink(nativeTemporary.constData());
+        qCWarning(lcStorage).nospace() << "cannot write " << path << " (" << step
+                                       << "); the old content is untouched: " << errorText(error);
+        return false;
+    };
+
+    if (targetExists) {
+        // The replacement keeps the old file's owner (when we may) and permissions; the owner
+        // first, since a change of owner clears set-id bits.
+        struct stat fresh {};
+        if (::fstat(fd.get(), &fresh) == 0
+            && (fresh.st_uid != target.st_uid || fresh.st_gid != target.st_gid)
+            && ::fchown(fd.get(), target.st_uid, target.st_gid) != 0) {
+            qCDebug(lcStorage) << "the new" << path << "keeps the writer's owner:"
+                               << errorText(errno);
+        }
+        if (::fchmod(fd.get(), target.st_mode & 07777) != 0)
+            return fail("keeping the permissions");
+    }
+    if (!writeAll(fd.get(), bytes.constData(), bytes.size()))
+        return fail("writing");
+    if (::fsync(fd.get()) != 0)
+        return fail("flushing to disk");
+    if (!fd.close())
+        return fail("closing");
+    if (::rename(nativeTemporary.constData(), nativePath.constData()) != 0)
+        return fail("replacing");
+    // The new content is in place from here on; a failed folder flush only leaves its
+    // durability in doubt, which is logged.
+    syncFolder(split.folder);
+    return true;
+}
+
+bool DeleteFile(const QString& path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            qCInfo(lcStorage) << "nothing to delete:" << path << "does not exist";
+        else
+            qCWarning(lcStorage).nospace() << "cannot delete " << path << ": " << errorText(error);
+        return false;
+    }
+    syncFolder(splitPath(path).folder);
+    return true;
+}
+
+QString FindFileIgnoringCase(const QString& folder, const QString& fileName)
+{
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    const QByteArray nativeName = QFile::encodeName(fileName);
+    struct stat status {};
+    if (::stat(QByteArray(nativeFolder + '/' + nativeName).constData(), &status) == 0
+        && !S_ISDIR(status.st_mode))
+        return fileName;
+
+    const FolderStream dir(nativeFolder);
+    if (!dir.get())
+        return {};
+    CaseFolder wantedFolder;
+    const std::u32string wanted(wantedFolder.fold(nativeName.constData(), std::size_t(nativeName.size())));
+    CaseFolder nameFolder;
+    std::string best;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        // Byte order among several spellings keeps the choice the same from run to run.
+        if (found && name >= best)
+            continue;
+        if (isDotOrDotDot(entry->d_name)
+            || nameFolder.fold(name.data(), name.size()) != wanted
+            || entryIsFolder(dir.get(), entry))
+            continue;
+        best.assign(name);
+        found = true;
+    }
+    return found ? QFile::decodeName(best.c_str()) : QString();
+}
+
+} // namespace FileHandler

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+/// The host's small file-system toolkit. No call throws or reports an error to its caller:
+/// a refusal of the file system gives a neutral result and a reason logged under lcStorage.
+namespace FileHandler {
+
+/// Bare names of the entries of a folder that match a pattern "folder/file-pattern", in the
+/// order the folder delivers them. "*" is any run of characters, "?" one character; letter
+/// case is ignored; a pattern ending in "/" (or "*.*") takes every entry. Folders are never
+/// listed. Never empty: [""] when nothing matches or the folder cannot be read.
+QStringList GetFileList(const QString& pattern);
+
+/// The file's last-write time in 100-ns intervals since 1601-01-01 UTC; 0 when unknown.
+quint64 GetFileWriteTime(const QString& path);
+
+/// The whole file as text (see StoredText); "" when the file is absent, hidden (leading dot),
+/// not a regular file, unreadable or unreasonably large.
+QString ReadWholeFile(const QString& path);
+
+/// Replaces the file's whole content with text, atomically and durably: after a crash or a
+/// failure the file holds either its old content or the new one. False, logged, on failure.
+bool WriteWholeFile(const QString& path, QStringView text);
+
+/// Deletes the file durably. False, logged, when there was none or it could not be deleted.
+bool DeleteFile(const QString& path);
+
+/// The name of the entry of folder (not a folder itself) that is fileName regardless of letter
+/// case: fileName itself when it exists, else the lowest in byte order of those whose names
+/// fold to the same; empty when there is none.
+QString FindFileIgnoringCase(const QString& folder, const QString& fileName);
+
+/// Matching for GetFileList, on names alone: true when name matches the file pattern.
+bool MatchesFilePattern(const QString& filePattern, const QString& name);
+
+} // namespace FileHandler

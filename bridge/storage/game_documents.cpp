@@ -1,0 +1,70 @@
+#include "storage/game_documents.h"
+
+#include "log.h"
+#include "storage/file_handler.h"
+#include "storage/stored_text.h"
+
+namespace {
+
+constexpr auto kLineEnd = u"\r\n";
+constexpr qsizetype kMinHighScoresLength = 10;
+constexpr qsizetype kMinConfigDataLength = 5;
+
+} // namespace
+
+const QString GameDocuments::DefaultHighScores = QStringLiteral(
+    "<highscores><users><0>KingOfVantor</0></users><times><0>360000</0></times></highscores>");
+const QString GameDocuments::DefaultConfigData = QStringLiteral("testdata");
+
+GameDocuments::GameDocuments(QString saveFolder) : m_saveFolder(std::move(saveFolder)) {}
+
+QString GameDocuments::documentPath(const QString& fileName) const
+{
+    // Matched regardless of case like the profiles, so a folder brought over from Windows
+    // holding HS.DAT keeps its scores.
+    const QString existing = FileHandler::FindFileIgnoringCase(m_saveFolder, fileName);
+    return m_saveFolder + u'/' + (existing.isEmpty() ? fileName : existing);
+}
+
+QString GameDocuments::readDocument(const QString& fileName, qsizetype minLength,
+                                    const QString& fallback) const
+{
+    const QString text = FileHandler::ReadWholeFile(documentPath(fileName));
+    // Counted in characters as read, the stored line end included. The default stays in
+    // memory: a missing file stays missing until the game saves.
+    if (StoredText::characterCount(text) < minLength) {
+        qCDebug(lcStorage) << fileName << "is missing or shorter than" << minLength
+                           << "characters; the game gets the default";
+        return fallback;
+    }
+    return text;
+}
+
+bool GameDocuments::writeDocument(const QString& fileName, const QString& text)
+{
+    QString content;
+    content.reserve(text.size() + 2);
+    content.append(text);
+    content.append(QStringView(kLineEnd));
+    return FileHandler::WriteWholeFile(documentPath(fileName), content);
+}
+
+QString GameDocuments::ReadHighScores() const
+{
+    return readDocument(QStringLiteral("hs.dat"), kMinHighScoresLength, DefaultHighScores);
+}
+
+bool GameDocuments::SaveHighScores(const QString& table)
+{
+    return writeDocument(QStringLiteral("hs.dat"), table);
+}
+
+QString GameDocuments::ReadConfigData() const
+{
+    return readDocument(QStringLiteral("config.dat"), kMinConfigDataLength, DefaultConfigData);
+}
+
+bool GameDocuments::WriteConfigData(const QString& data)
+{
+    return writeDocument(QStringLiteral("config.dat"), data);
+}

@@ -1,0 +1,78 @@
+#include "storage/player_names.h"
+
+#include <QStringList>
+
+namespace PlayerNames {
+
+namespace {
+
+// NAME_MAX of the file systems the host runs on counts bytes of the encoded name.
+constexpr qsizetype kMaxFileNameBytes = 255;
+
+#ifdef Q_OS_WIN
+// Win32 opens a device instead of a file for these, with any extension and in any case.
+bool isWindowsDeviceName(const QString& name)
+{
+    static const QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"),
+                                     QStringLiteral("AUX"), QStringLiteral("NUL")};
+    const QString stem = name.section(u'.', 0, 0).trimmed().toUpper();
+    if (devices.contains(stem))
+        return true;
+    return stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT"))
+        && stem[3] >= u'1' && stem[3] <= u'9';
+}
+#endif
+
+} // namespace
+
+QString refusalReason(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("the name is empty");
+    if (name == u"." || name == u"..")
+        return QStringLiteral("the name stands for a folder");
+    if (name.startsWith(u'.'))
+        return QStringLiteral("a leading dot would make a hidden file, which reads as absent");
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c == u'/' || c == u'\\')
+            return QStringLiteral("the name holds a folder separator");
+        if (c < 0x20 || c == 0x7F)
+            return QStringLiteral("the name holds a control character (U+%1)")
+                .arg(int{c}, 4, 16, QChar(u'0'));
+        if (c == u'*' || c == u'?')
+            return QStringLiteral("the name holds a wildcard");
+#ifdef Q_OS_WIN
+        if (c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|')
+            return QStringLiteral("the name holds a character that Windows refuses in file names");
+#endif
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            return QStringLiteral("the name holds an unpaired surrogate");
+        }
+        if (QChar::isLowSurrogate(c))
+            return QStringLiteral("the name holds an unpaired surrogate");
+    }
+#ifdef Q_OS_WIN
+    if (name.endsWith(u'.') || name.endsWith(u' '))
+        return QStringLiteral("Windows drops trailing dots and spaces from file names");
+    if (isWindowsDeviceName(name))
+        return QStringLiteral("the name is reserved for a device");
+#endif
+    const qsizetype bytes = profileFileName(name).toUtf8().size();
+    if (bytes > kMaxFileNameBytes)
+        return QStringLiteral("the file name would be %1 bytes long, more than %2")
+            .arg(bytes)
+            .arg(kMaxFileNameBytes);
+    return {};
+}
+
+QString profileFileName(const QString& name)
+{
+    return name + QStringLiteral(".xml");
+}
+
+} // namespace PlayerNames

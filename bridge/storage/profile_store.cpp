@@ -1,0 +1,103 @@
+#include "storage/profile_store.h"
+
+#include "log.h"
+#include "storage/file_handler.h"
+#include "storage/player_names.h"
+
+namespace {
+
+constexpr auto kLineEnd = u"\r\n";
+constexpr qsizetype kProfileSuffixLength = 4; // ".xml"
+
+} // namespace
+
+ProfileStore::ProfileStore(QString saveFolder) : m_saveFolder(std::move(saveFolder)) {}
+
+QString ProfileStore::playerListFrom(QStringList fileNames, const QList<quint64>& writeTimes)
+{
+    if (fileNames.join(u',').isEmpty())
+        return {};
+    // Strictly greater, in list order: of equal times the first listed stays first, and a
+    // time of 0 (unknown) never displaces position 0.
+    quint64 newestTime = 0;
+    qsizetype newest = 0;
+    for (qsizetype i = 0; i < fileNames.size() && i < writeTimes.size(); ++i) {
+        if (writeTimes[i] > newestTime) {
+            newestTime = writeTimes[i];
+            newest = i;
+        }
+    }
+    // A swap, not a sort: the game has always shown the rest in the folder's own order.
+    if (newest != 0)
+        fileNames.swapItemsAt(0, newest);
+    for (QString& name : fileNames)
+        name = name.left(qMax<qsizetype>(0, name.size() - kProfileSuffixLength)).toUpper();
+    return fileNames.join(u',');
+}
+
+QString ProfileStore::GetPlayerList() const
+{
+    const QStringList fileNames = FileHandler::GetFileList(m_saveFolder + QStringLiteral("/*.xml"));
+    QList<quint64> writeTimes;
+    writeTimes.reserve(fileNames.size());
+    if (!fileNames.join(u',').isEmpty()) {
+        for (const QString& fileName : fileNames)
+            writeTimes.append(FileHandler::GetFileWriteTime(m_saveFolder + u'/' + fileName));
+    }
+    return playerListFrom(fileNames, writeTimes);
+}
+
+std::optional<QString> ProfileStore::profilePath(const QString& name, const char* command) const
+{
+    const QString reason = PlayerNames::refusalReason(name);
+    if (!reason.isEmpty()) {
+        qCWarning(lcStorage).nospace() << command << " refused the player name " << name << ": "
+                                       << qUtf8Printable(reason) << "; no file was touched";
+        return std::nullopt;
+    }
+    const QString fileName = PlayerNames::profileFileName(name);
+    // The list reports names in capitals, so the game may come back as ALICE for alice.xml;
+    // the file keeps its own name.
+    const QString existing = FileHandler::FindFileIgnoringCase(m_saveFolder, fileName);
+    return m_saveFolder + u'/' + (existing.isEmpty() ? fileName : existing);
+}
+
+bool ProfileStore::CreatePlayer(const QString& name)
+{
+    const std::optional<QString> path = profilePath(name, "CreatePlayer");
+    // An existing profile is emptied on purpose: the game starts a player over this way.
+    return path && FileHandler::WriteWholeFile(*path, QStringView());
+}
+
+QString ProfileStore::LoadLevelData(const QString& name) const
+{
+    const std::optional<QString> path = profilePath(name, "LoadLevelData");
+    return path ? FileHandler::ReadWholeFile(*path) : QString();
+}
+
+bool ProfileStore::SaveLevelData(const QString& argument)
+{
+    // Piece 0 up to the first "|" is the name, piece 1 up to the next "|" the level data; any
+    // further pieces are dropped.
+    const qsizetype nameEnd = argument.indexOf(u'|');
+    if (nameEnd < 0) {
+        qCWarning(lcStorage) << "SaveLevelData without a \"|\" carries no level data; nothing saved";
+        return false;
+    }
+    const QStringView rest = QStringView(argument).mid(nameEnd + 1);
+    const QStringView data = rest.left(rest.indexOf(u'|') < 0 ? rest.size() : rest.indexOf(u'|'));
+    const std::optional<QString> path = profilePath(argument.left(nameEnd), "SaveLevelData");
+    if (!path)
+        return false;
+    QString content;
+    content.reserve(data.size() + 2);
+    content.append(data);
+    content.append(QStringView(kLineEnd));
+    return FileHandler::WriteWholeFile(*path, content);
+}
+
+bool ProfileStore::DeletePlayer(const QString& name)
+{
+    const std::optional<QString> path = profilePath(name, "DeletePlayer");
+    return path && FileHandler::DeleteFile(*path);
+}

@@ -1,0 +1,43 @@
+#include "app_scheme.h"
+#include "frm_main.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <unistd.h>
+
+int main(int argc, char* argv[])
+{
+    // Chromium refuses to run its sandbox as root; ordinary users keep it.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    AppSchemeHandler::registerScheme();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quillmoor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
+    QApplication::setApplicationVersion(QStringLiteral(QLMR_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Plays Quillmoor."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption traceOption(
+        QStringLiteral("trace"),
+        QStringLiteral("Print every command the movie sends and every call the host makes."));
+    const QCommandLineOption varsOption(
+        QStringLiteral("movie-vars"),
+        QStringLiteral("FlashVars for the movie, as a query string."), QStringLiteral("query"));
+    parser.addOption(traceOption);
+    parser.addOption(varsOption);
+    parser.process(app);
+
+    HostOptions options;
+    options.trace = parser.isSet(traceOption);
+    options.movieParameters = parser.value(varsOption);
+
+    frmMain window(options);
+    window.Form_Load();
+    window.show();
+    return QApplication::exec();
+}

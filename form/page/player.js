@@ -1,0 +1,152 @@
+// Glue between the host and the Flash player on this page. The host talks to it over the web
+// channel object "host": commands the movie raises go to host.fsCommand, and the host's calls
+// into the movie arrive as invocation documents on host.invoke.
+"use strict";
+
+(function () {
+    const SCHEME = "qlmr:";
+
+    // This engine cannot fetch() from the application's own URL scheme, and the player loads its
+    // code, its wasm and the movie with fetch(). Route those through XMLHttpRequest, which can.
+    const nativeFetch = window.fetch.bind(window);
+    window.fetch = function (input, init) {
+        const url = new URL(input instanceof Request ? input.url : String(input), document.baseURI);
+        if (url.protocol !== SCHEME)
+            return nativeFetch(input, init);
+        return new Promise((resolve, reject) => {
+            const xhr = new XMLHttpRequest();
+            xhr.open("GET", url.href);
+            xhr.responseType = "arraybuffer";
+            xhr.onload = () => {
+                const status = xhr.status || 200;
+                const type = xhr.getResponseHeader("Content-Type") || "application/octet-stream";
+                const response = new Response(xhr.response, { status: status, headers: { "Content-Type": type } });
+                // The player takes the movie's own address from the response.
+                Object.defineProperty(response, "url", { value: url.href });
+                resolve(response);
+            };
+            xhr.onerror = () => reject(new TypeError("could not load " + url.href));
+            xhr.send();
+        });
+    };
+
+    // Invocation documents are made of fixed pieces; nothing in them is escaped, so the name
+    // ends at the first closing piece and the argument runs to the final one.
+    const OPEN = '<invoke name="';
+    const MIDDLE = '" returntype="void"><arguments><string>';
+    const CLOSE = "</string></arguments></invoke>";
+
+    function decodeInvocation(document) {
+        if (!document.startsWith(OPEN) || !document.endsWith(CLOSE))
+            return null;
+        const middle = document.indexOf(MIDDLE, OPEN.length);
+        if (middle < 0 || middle + MIDDLE.length > document.length - CLOSE.length)
+            return null;
+        return {
+            name: document.substring(OPEN.length, middle),
+            argument: document.substring(middle + MIDDLE.length, document.length - CLOSE.length),
+        };
+    }
+
+    let host = null;
+    let player = null;
+    // Documents wait here until the movie is running (it has raised its first command, so its
+    // callbacks are registered) and are handed over one at a time, in the order they came.
+    const pending = [];
+    let movieRunning = false;
+    let draining = false;
+
+    function drain() {
+        if (draining || !movieRunning)
+            return;
+        draining = true;
+        try {
+            while (pending.length > 0) {
+                const call = pending[0];
+                try {
+                    player.ruffle().callExternalInterface(call.name, call.argument);
+                } catch (e) {
+                    // The player is busy inside its own frame: try again once it is done.
+                    console.warn("player busy, retrying " + call.name + ": " + e);
+                    setTimeout(drain, 0);
+                    return;
+                }
+                pending.shift();
+            }
+        } finally {
+            draining = false;
+        }
+    }
+
+    function onInvoke(document) {
+        const call = decodeInvocation(document);
+        if (call === null) {
+            console.error("not an invocation document: " + document.substring(0, 80));
+            return;
+        }
+        pending.push(call);
+        drain();
+    }
+
+    function onFSCommand(command, args) {
+        // The player cannot be called back from inside this handler: the host answers later.
+        host.fsCommand(String(command), String(args));
+        if (!movieRunning) {
+            movieRunning = true;
+            setTimeout(drain, 0);
+        }
+        return true;
+    }
+
+    function start(config) {
+        player = window.RufflePlayer.newest().createPlayer();
+        player.id = "flashPlayer";
+        player.tabIndex = 0;
+        document.body.appendChild(player);
+        player.ruffle().addFSCommandHandler(onFSCommand);
+        player.addEventListener("loadedmetadata", () => player.focus());
+        player.ruffle().load({
+            url: config.movie,
+            parameters: config.parameters,
+            allowScriptAccess: true,
+            allowFullscreen: config.allowFullscreen,
+            autoplay: "on",
+            unmuteOverlay: "hidden",
+            splashScreen: false,
+            preloader: false,
+            contextMenu: "off",
+            menu: false,
+            letterbox: "on",
+            scale: "showAll",
+            quality: "high",
+            wmode: "window",
+            backgroundColor: "#000000",
+            openUrlMode: "deny",
+            polyfills: false,
+            warnOnUnsupportedContent: false,
+            showSwfDownload: false,
+            logLevel: "warn",
+        }).catch((e) => console.error("the movie could not be loaded: " + e));
+        player.focus();
+    }
+
+    function loadPlayerCode(onLoaded) {
+        window.RufflePlayer = window.RufflePlayer || {};
+        window.RufflePlayer.config = { publicPath: new URL("ruffle/", document.baseURI).href, polyfills: false };
+        const script = document.createElement("script");
+        script.src = "ruffle/ruffle.js";
+        script.onload = onLoaded;
+        script.onerror = () => console.error("the player's code could not be loaded");
+        document.head.appendChild(script);
+    }
+
+    window.addEventListener("DOMContentLoaded", () => {
+        new QWebChannel(qt.webChannelTransport, (channel) => {
+            host = channel.objects.host;
+            host.invoke.connect(onInvoke);
+            host.pageReady();
+            const config = JSON.parse(host.config);
+            loadPlayerCode(() => start(config));
+        });
+    });
+})();

@@ -1,0 +1,212 @@
+#include "web_player.h"
+
+#include "app_scheme.h"
+
+#include <QFile>
+#include <QMetaObject>
+
+#include <utility>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+Q_LOGGING_CATEGORY(lcPlayer, "quillmoor.player")
+
+namespace {
+
+const QUrl kHome(QStringLiteral("qlmr://app/player.html"));
+
+/// Keeps every request of the page on the application's own scheme. The player makes blob:
+/// and data: URLs of its own; nothing may reach the network or the rest of the disk.
+class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme == QLatin1StringView(AppSchemeHandler::scheme) || scheme == u"blob" ||
+            scheme == u"data")
+            return;
+        qCWarning(lcPlayer) << "blocked a request for" << info.requestUrl().toDisplayString();
+        info.block(true);
+    }
+};
+
+} // namespace
+
+void PlayerChannelObject::fsCommand(const QString& command, const QString& args)
+{
+    emit commandReceived(command, args);
+}
+
+void PlayerChannelObject::pageReady()
+{
+    emit ready();
+}
+
+PlayerPage::PlayerPage(QWebEngineProfile* profile, QUrl home, QObject* parent)
+    : QWebEnginePage(profile, parent), m_home(std::move(home))
+{
+}
+
+bool PlayerPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+{
+    if (isMainFrame && url == m_home)
+        return true;
+    qCWarning(lcPlayer) << "the page may not navigate to" << url.toDisplayString();
+    return false;
+}
+
+QWebEnginePage* PlayerPage::createWindow(WebWindowType)
+{
+    qCWarning(lcPlayer) << "the page may not open windows";
+    return nullptr;
+}
+
+void PlayerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                          const QString& message, int lineNumber,
+                                          const QString& sourceID)
+{
+    if (level == ErrorMessageLevel)
+        qCWarning(lcPlayer).noquote() << "page:" << message << "(" << sourceID << lineNumber << ")";
+    else
+        qCDebug(lcPlayer).noquote() << "page:" << message;
+}
+
+WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* parent)
+    : QObject(parent)
+{
+    m_scheme = new AppSchemeHandler(applicationFolder, this);
+    // An off-the-record profile: the game keeps its saves through the host, and nothing of the
+    // page is left on the disk.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->installUrlSchemeHandler(AppSchemeHandler::scheme, m_scheme);
+    m_profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(this));
+
+    QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (channelScript.open(QIODevice::ReadOnly)) {
+        QWebEngineScript script;
+        script.setName(QStringLiteral("qwebchannel"));
+        script.setSourceCode(QString::fromUtf8(channelScript.readAll()));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setRunsOnSubFrames(false);
+        m_profile->scripts()->insert(script);
+    } else {
+        qCCritical(lcPlayer) << "the web channel script is missing; the movie cannot reach the host";
+    }
+
+    m_view = new QWebEngineView(parent);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->setFocusPolicy(Qt::StrongFocus);
+    auto* page = new PlayerPage(m_profile, kHome, m_view);
+    page->setBackgroundColor(Qt::black);
+    QWebEngineSettings* settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    m_view->setPage(page);
+
+    m_channelObject = new PlayerChannelObject(this);
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("host"), m_channelObject);
+    page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+
+    connect(m_channelObject, &PlayerChannelObject::commandReceived, this,
+            [this](const QString& command, const QString& args) {
+                if (m_handler)
+                    m_handler(command, args);
+            });
+    connect(m_channelObject, &PlayerChannelObject::ready, this, [this] {
+        m_pageReady = true;
+        const QStringList held = std::exchange(m_held, {});
+        for (const QString& document : held)
+            emit m_channelObject->invoke(document);
+    });
+    connect(m_view, &QWebEngineView::loadFinished, this, &WebPlayerControl::loadFinished);
+    connect(m_view, &QWebEngineView::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                qCCritical(lcPlayer) << "the player's renderer ended" << status << exitCode
+                                     << "; starting the movie again";
+                load();
+            });
+}
+
+WebPlayerControl::~WebPlayerControl()
+{
+    // The page must go before the profile it was made with.
+    delete m_view;
+}
+
+void WebPlayerControl::Movie(const QString& path)
+{
+    m_movieUrl = m_scheme->urlFor(path);
+    if (m_movieUrl.isEmpty()) {
+        qCCritical(lcPlayer) << "the movie" << path
+                             << "is missing or lies outside the application folder";
+        return;
+    }
+    scheduleLoad();
+}
+
+void WebPlayerControl::AllowFullScreen(const QString& value)
+{
+    m_allowFullScreen = value.compare(u"true", Qt::CaseInsensitive) == 0;
+    m_view->page()->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled,
+                                             m_allowFullScreen);
+    // The page reads its settings when it loads: a change after Movie() loads it again.
+    if (!m_movieUrl.isEmpty())
+        scheduleLoad();
+}
+
+void WebPlayerControl::scheduleLoad()
+{
+    if (m_loadScheduled)
+        return;
+    m_loadScheduled = true;
+    QMetaObject::invokeMethod(this, &WebPlayerControl::load, Qt::QueuedConnection);
+}
+
+void WebPlayerControl::load()
+{
+    m_loadScheduled = false;
+    m_pageReady = false;
+    QJsonObject config;
+    config.insert(QStringLiteral("movie"), m_movieUrl);
+    config.insert(QStringLiteral("parameters"), m_parameters);
+    config.insert(QStringLiteral("allowFullscreen"), m_allowFullScreen);
+    m_channelObject->setConfig(QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
+    m_view->load(kHome);
+}
+
+bool WebPlayerControl::CallFunction(const QString& document)
+{
+    if (m_pageReady)
+        emit m_channelObject->invoke(document);
+    else
+        m_held.append(document);
+    return true;
+}
+
+void WebPlayerControl::setFSCommandHandler(FSCommandHandler handler)
+{
+    m_handler = std::move(handler);
+}
+
+void WebPlayerControl::place(int left, int top, int width, int height)
+{
+    m_view->setGeometry(left, top, width, height);
+}

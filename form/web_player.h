@@ -1,0 +1,104 @@
+#pragma once
+
+#include "player_control.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWebEnginePage>
+
+class AppSchemeHandler;
+class QWebChannel;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWidget;
+
+/// The object the page sees as "host" over the web channel.
+class PlayerChannelObject : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString config READ config CONSTANT)
+public:
+    explicit PlayerChannelObject(QObject* parent = nullptr) : QObject(parent) {}
+
+    QString config() const { return m_config; }
+    void setConfig(const QString& config) { m_config = config; }
+
+    /// Called by the page for every FSCommand the movie raises.
+    Q_INVOKABLE void fsCommand(const QString& command, const QString& args);
+    /// Called by the page once it listens for invocation documents.
+    Q_INVOKABLE void pageReady();
+
+signals:
+    void ready();
+    /// One invocation document for the movie; the page delivers them in order.
+    void invoke(const QString& document);
+    void commandReceived(const QString& command, const QString& args);
+
+private:
+    QString m_config;
+};
+
+/// A page that stays on the player: no navigation away, no new windows.
+class PlayerPage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    PlayerPage(QWebEngineProfile* profile, QUrl home, QObject* parent);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int lineNumber, const QString& sourceID) override;
+
+private:
+    QUrl m_home;
+};
+
+/// The player control: the Flash emulator's web build in a web view.
+class WebPlayerControl : public QObject, public PlayerControl
+{
+    Q_OBJECT
+public:
+    /// The view becomes a child of parent; the movie and the player's files are served from
+    /// applicationFolder only.
+    WebPlayerControl(const QString& applicationFolder, QWidget* parent);
+    ~WebPlayerControl() override;
+
+    /// FlashVars handed to the movie, as a query string ("a=1&b=2"); set before Movie().
+    void setMovieParameters(const QString& query) { m_parameters = query; }
+
+    void Movie(const QString& path) override;
+    void AllowFullScreen(const QString& value) override;
+    bool CallFunction(const QString& document) override;
+    void setFSCommandHandler(FSCommandHandler handler) override;
+    void place(int left, int top, int width, int height) override;
+
+    QWebEngineView* view() const { return m_view; }
+
+signals:
+    void loadFinished(bool ok);
+
+private:
+    /// Loads the page with the current settings once control returns to the event loop, so
+    /// that the settings made together at start cost one load.
+    void scheduleLoad();
+    void load();
+
+    AppSchemeHandler* m_scheme = nullptr;
+    QWebEngineProfile* m_profile = nullptr;
+    QWebEngineView* m_view = nullptr;
+    QWebChannel* m_channel = nullptr;
+    PlayerChannelObject* m_channelObject = nullptr;
+    FSCommandHandler m_handler;
+    QString m_movieUrl;
+    QString m_parameters;
+    bool m_allowFullScreen = false;
+    bool m_loadScheduled = false;
+    /// Documents sent before the page listens, handed over once it does.
+    bool m_pageReady = false;
+    QStringList m_held;
+};

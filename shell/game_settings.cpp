@@ -1,0 +1,37 @@
+#include "game_settings.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QtGlobal>
+
+Q_LOGGING_CATEGORY(lcShell, "quillmoor.shell")
+
+void GameSettings::assign()
+{
+    GameWidth = 1024;
+    GameHeight = 768;
+    GameTitle = QStringLiteral("Quillmoor");
+}
+
+QString dataFolderPath(const QString& gameTitle)
+{
+    // The platform's own separator, and the pieces joined as they are: a base that already ends
+    // in a separator gives two in a row, which the file system takes as one.
+    const QChar sep = QDir::separator();
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty()) {
+        base = qEnvironmentVariable("XDG_DATA_HOME");
+        if (!QDir::isAbsolutePath(base))
+            base = QDir::homePath() + sep + QStringLiteral(".local") + sep + QStringLiteral("share");
+    }
+    return base + sep + QStringLiteral("Orvanta Games") + sep + gameTitle;
+}
+
+bool makeSureFolderExists(const QString& path)
+{
+    if (QDir().mkpath(path))
+        return true;
+    qCWarning(lcShell) << "could not create the data folder" << path
+                       << "; saving will fail until it exists";
+    return false;
+}

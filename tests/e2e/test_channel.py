@@ -1,0 +1,92 @@
+"""The whole chain: the movie raises commands in the real player, the host handles them and its
+answers reach the movie's functions intact and in order."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from harness import (TempFolder, VirtualDisplay, invocation, is_command, movie_vars,
+                     run_host)
+
+MARKUP = '<&">'
+
+
+class Channel(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = VirtualDisplay().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.__exit__(None, None, None)
+
+    def run_script(self, appdata, script):
+        run = run_host(self.display.display, appdata, movie_vars(script),
+                       until=is_command("scriptDone"), timeout=90)
+        self.assertFalse(run.timed_out, "the script did not finish:\n" + "\n".join(run.log[-30:]))
+        self.assertEqual(run.commands("scriptTimeout"), [], "an answer never came")
+        return run
+
+    def test_commands_reach_the_host_and_answers_come_back_intact(self):
+        level = f'<level a="1">{MARKUP} tab\there\r\nsecond line &amp; more</level>'
+        with TempFolder() as appdata:
+            run = self.run_script(appdata, [
+                ["SaveLevelData", "bob|" + level],
+                ["LoadLevelData", "BOB"],
+                ["WriteConfigData", MARKUP],
+                ["ReadConfigData", ""],
+                ["Quit", "ignored"],
+                ["GetPlayerList", ""],
+            ])
+        names = [c[0] for c in run.commands() if not c[0].startswith("echo:")]
+        self.assertEqual(names[0], "movieReady")
+        self.assertEqual(names[1:], ["SaveLevelData", "LoadLevelData", "WriteConfigData",
+                                     "ReadConfigData", "Quit", "GetPlayerList", "scriptDone"])
+        self.assertEqual(run.commands("SaveLevelData"), [["SaveLevelData", "bob|" + level]])
+        expected = [("LevelLoadComplete", level + "\r\n"),
+                    ("ConfigDataReadComplete", MARKUP + "\r\n"),
+                    ("PlayerLoadComplete", "BOB")]
+        self.assertEqual(run.invokes(), [invocation(n, a) for n, a in expected])
+        self.assertEqual(run.echoes(), expected)
+        self.assertIsNone(run.returncode if run.returncode not in (0, -15) else None)
+
+    def test_answers_arrive_in_the_order_they_were_sent(self):
+        with TempFolder() as appdata:
+            script = [["WriteConfigData", f"config {MARKUP}"]]
+            for i in range(20):
+                script.append(["SaveLevelData", f"p{i}|level {i}"])
+            for i in range(20):
+                script.append(["LoadLevelData", f"P{i}"])
+                script.append(["ReadConfigData", ""])
+            run = self.run_script(appdata, script)
+        expected = []
+        for i in range(20):
+            expected.append(("LevelLoadComplete", f"level {i}\r\n"))
+            expected.append(("ConfigDataReadComplete", f"config {MARKUP}\r\n"))
+        self.assertEqual(run.echoes(), expected)
+
+    def test_the_window_shows_the_movie(self):
+        shot = os.path.join(os.environ.get("QLMR_ARTIFACTS", "/tmp"), "e2e-window.png")
+        if os.path.exists(shot):
+            os.remove(shot)
+
+        def screenshot_once_ready(record):
+            if record.kind == "command" and record.fields[0] == "movieReady":
+                time.sleep(1.5)  # a few frames, so that the movie has drawn itself
+                self.display.screenshot(shot)
+                return True
+            return False
+
+        with TempFolder() as appdata:
+            run = run_host(self.display.display, appdata, "", until=screenshot_once_ready,
+                           timeout=90)
+        self.assertFalse(run.timed_out, "the movie never spoke:\n" + "\n".join(run.log[-30:]))
+        # The movie draws text and buttons: a window that stayed blank has a handful of colours.
+        colours = subprocess.run(["convert", shot, "-crop", "1024x768+0+0", "-format", "%k",
+                                  "info:"], capture_output=True, text=True, check=True).stdout
+        self.assertGreater(int(colours), 50, f"the window looks empty; see {shot}")
+
+
+if __name__ == "__main__":
+    unittest.main()
