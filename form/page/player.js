@@ -113,7 +113,6 @@
             autoplay: "on",
             unmuteOverlay: "hidden",
             splashScreen: false,
-            preloader: false,
             contextMenu: "off",
             menu: false,
             letterbox: "on",

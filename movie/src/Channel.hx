@@ -7,6 +7,11 @@ import flash.external.ExternalInterface;
 	Inbound, the host calls one of the movie functions registered here, always with
 	one string argument. Arguments travel untouched in both directions: nothing is
 	trimmed, unescaped or decoded.
+
+	Note on errors, for the whole movie: catch only flash.errors.Error and never throw a
+	Haxe value. Haxe's own exception wrapper asks the player for a stack trace, which
+	release players (Ruffle among them) do not give, and then fails with a null reference
+	inside the catch itself.
 **/
 class Channel {
 	/** The commands the host serves. **/
@@ -56,8 +61,8 @@ class Channel {
 		try {
 			for (fnName in FUNCTIONS)
 				register(fnName);
-		} catch (e:Dynamic) {
-			return "registering the movie functions failed: " + Std.string(e);
+		} catch (e:flash.errors.Error) {
+			return "registering the movie functions failed: " + e.message;
 		}
 		isOpen = true;
 		return null;
@@ -90,8 +95,8 @@ class Channel {
 			}
 			if (onCall != null)
 				onCall(fnName, arg);
-		} catch (e:Dynamic) {
-			flash.Lib.trace("error while handling " + fnName + ": " + Std.string(e));
+		} catch (e:flash.errors.Error) {
+			flash.Lib.trace("error while handling " + fnName + ": " + e.message);
 		}
 	}
 }

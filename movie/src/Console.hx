@@ -52,7 +52,7 @@ class Console extends Sprite {
 
 		input = new TextField();
 		input.type = TextFieldType.INPUT;
-		input.defaultTextFormat = new TextFormat("_typewriter", 15, TEXT);
+		input.defaultTextFormat = new TextFormat("_typewriter", 15, TEXT, null, null, null, null, null, null, 6, 6);
 		input.border = true;
 		input.borderColor = EDGE;
 		input.background = true;
@@ -61,8 +61,8 @@ class Console extends Sprite {
 		input.wordWrap = false;
 		input.x = MARGIN + 96;
 		input.y = 84;
-		input.width = WIDTH - 2 * MARGIN - 96;
 		input.height = 28;
+		input.width = WIDTH - 2 * MARGIN - 96;
 		input.name = "argument";
 		addChild(input);
 
@@ -84,7 +84,7 @@ class Console extends Sprite {
 		addChild(logLabel);
 
 		log = new TextField();
-		log.defaultTextFormat = new TextFormat("_typewriter", 13, TEXT);
+		log.defaultTextFormat = new TextFormat("_typewriter", 13, TEXT, null, null, null, null, null, null, 6, 6);
 		log.multiline = true;
 		log.wordWrap = true;
 		log.border = true;

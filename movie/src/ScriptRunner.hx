@@ -37,8 +37,8 @@ class ScriptRunner {
 		var parsed:Dynamic;
 		try {
 			parsed = haxe.Json.parse(json);
-		} catch (e:Dynamic) {
-			channel.send("scriptError", "script is not valid JSON: " + Std.string(e));
+		} catch (e:flash.errors.Error) {
+			channel.send("scriptError", "script is not valid JSON: " + e.message);
 			return null;
 		}
 		if (!Std.isOfType(parsed, Array)) {

@@ -166,6 +166,8 @@ def run_host(display, appdata, vars_query="", until=None, timeout=60, args=(), o
         run.returncode = proc.wait()
     reader.join(5)
     errors.join(5)
+    proc.stdout.close()
+    proc.stderr.close()
     run.timed_out = not finished
     return run
 

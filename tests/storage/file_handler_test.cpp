@@ -1,0 +1,358 @@
+#include "storage/file_handler.h"
+
+#include "temp_folder.h"
+
+#include "table_label.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+// ---- Pattern matching -------------------------------------------------------------------
+
+struct MatchCase
+{
+    const char* label;
+    QString pattern;
+    QString name;
+    bool matches;
+};
+
+class FilePatternTest : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(FilePatternTest, MatchesLikeTheWindowsFinderWithoutRegardToCase)
+{
+    const MatchCase& c = GetParam();
+    EXPECT_EQ(FileHandler::MatchesFilePattern(c.pattern, c.name), c.matches)
+        << c.pattern.toStdString() << " against " << c.name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FilePatternTest,
+    ::testing::Values(
+        MatchCase{"CapitalExtension", "*.xml", "Bob.XML", true},
+        MatchCase{"LongerExtension", "*.xml", "bob.xmlx", false},
+        MatchCase{"NoDot", "*.xml", "xml", false},
+        MatchCase{"OnlyTheExtension", "*.xml", ".xml", true},
+        MatchCase{"QuestionIsOneCharacter", "?.xml", "a.xml", true},
+        MatchCase{"QuestionIsNotTwo", "?.xml", "ab.xml", false},
+        MatchCase{"QuestionIsNotNone", "?.xml", ".xml", false},
+        MatchCase{"QuestionTakesAnAccentedLetter", "?.xml", "é.xml", true},
+        MatchCase{"QuestionTakesASurrogatePair", "?.xml", "😀.xml", true},
+        MatchCase{"StarDotStarTakesNamesWithoutDot", "*.*", "README", true},
+        MatchCase{"StarsBacktrack", "a*b*c", "aXbYbZc", true},
+        MatchCase{"StarsNeedTheTail", "a*b*c", "aXbY", false},
+        MatchCase{"AccentedCapitals", "ÉLODIE.XML", "élodie.xml", true},
+        MatchCase{"SharpSAgainstItsCapitals", "STRASSE.XML", "straße.xml", true},
+        MatchCase{"OtherScriptsExactly", "名前.xml", "名前.xml", true},
+        MatchCase{"DifferentLetters", "alice.xml", "alicf.xml", false}),
+    ByLabel());
+
+// ---- Listing ----------------------------------------------------------------------------
+
+struct ListCase
+{
+    const char* label;
+    QStringList files;
+    QStringList folders;
+    QString pattern; // appended to the folder's path
+    QStringList expected; // in any order
+};
+
+class GetFileListTest : public ::testing::TestWithParam<ListCase>
+{
+protected:
+    TempFolder m_folder;
+};
+
+TEST_P(GetFileListTest, ListsMatchingFilesOnly)
+{
+    const ListCase& c = GetParam();
+    ASSERT_TRUE(m_folder.isValid());
+    for (const QString& folder : c.folders)
+        ASSERT_TRUE(m_folder.makeFolder(folder));
+    for (const QString& file : c.files)
+        ASSERT_TRUE(m_folder.writeBytes(file, "x"));
+
+    EXPECT_EQ(sorted(FileHandler::GetFileList(m_folder.path() + c.pattern)), sorted(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GetFileListTest,
+    ::testing::Values(
+        ListCase{"NoMatchGivesOneEmptyName", {"notes.txt"}, {}, "/*.xml", {""}},
+        ListCase{"EmptyFolderGivesOneEmptyName", {}, {}, "/*.xml", {""}},
+        ListCase{"MissingFolderGivesOneEmptyName", {}, {}, "/missing/*.xml", {""}},
+        ListCase{"ExtensionInAnyCase", {"Bob.XML", "alice.xml", "notes.txt"}, {}, "/*.xml",
+                 {"Bob.XML", "alice.xml"}},
+        ListCase{"FolderNamedLikeAProfileIsSkipped", {"a.xml"}, {"old.xml"}, "/*.xml", {"a.xml"}},
+        ListCase{"OnlyAFolderGivesOneEmptyName", {}, {"old.xml"}, "/*.xml", {""}},
+        ListCase{"TrailingSeparatorTakesEveryFile", {"a.xml", "b.txt", "README"}, {"sub"}, "/",
+                 {"a.xml", "b.txt", "README"}},
+        ListCase{"HiddenFilesAreListedAsWindowsDid", {".x.xml", "y.xml"}, {}, "/*.xml",
+                 {".x.xml", "y.xml"}},
+        ListCase{"NonAsciiNames", {"Élodie.XML", "名前.xml"}, {}, "/*.xml",
+                 {"Élodie.XML", "名前.xml"}}),
+    ByLabel());
+
+class GetFileListOrderTest : public ::testing::Test
+{
+protected:
+    TempFolder m_folder;
+};
+
+TEST_F(GetFileListOrderTest, KeepsTheFoldersOrderAndPutsTheFirstFileFirstEvenAfterAFolder)
+{
+    ASSERT_TRUE(m_folder.isValid());
+    ASSERT_TRUE(m_folder.writeBytes("bob.xml", "x"));
+    ASSERT_TRUE(m_folder.writeBytes("carol.xml", "x"));
+    // The delivery order is the file system's own; add folders until one comes before a file.
+    for (int i = 0; i < 64 && m_folder.deliveryOrder().front().second == false; ++i)
+        ASSERT_TRUE(m_folder.makeFolder(QStringLiteral("old%1.xml").arg(i)));
+    const auto order = m_folder.deliveryOrder();
+    ASSERT_TRUE(order.front().second) << "no folder was delivered before the files";
+
+    QStringList expected;
+    for (const auto& [name, isFolder] : order) {
+        if (!isFolder)
+            expected.append(name);
+    }
+    EXPECT_EQ(FileHandler::GetFileList(m_folder.path() + "/*.xml"), expected);
+}
+
+TEST_F(GetFileListOrderTest, SkipsALinkToAFolderButListsALinkToAFile)
+{
+    ASSERT_TRUE(m_folder.makeFolder("real"));
+    ASSERT_TRUE(m_folder.writeBytes("target.txt", "x"));
+    ASSERT_EQ(::symlink("real", QFile::encodeName(m_folder.path("folder.xml")).constData()), 0);
+    ASSERT_EQ(::symlink("target.txt", QFile::encodeName(m_folder.path("file.xml")).constData()), 0);
+
+    EXPECT_EQ(FileHandler::GetFileList(m_folder.path() + "/*.xml"), QStringList{"file.xml"});
+}
+
+// ---- Write times ------------------------------------------------------------------------
+
+class GetFileWriteTimeTest : public ::testing::Test
+{
+protected:
+    TempFolder m_folder;
+};
+
+TEST_F(GetFileWriteTimeTest, IsZeroWhenUnknown)
+{
+    ASSERT_TRUE(m_folder.makeFolder("folder"));
+    EXPECT_EQ(FileHandler::GetFileWriteTime(m_folder.path("missing.xml")), 0u);
+    EXPECT_EQ(FileHandler::GetFileWriteTime(m_folder.path("folder")), 0u);
+}
+
+TEST_F(GetFileWriteTimeTest, CountsHundredNanosecondsSince1601)
+{
+    ASSERT_TRUE(m_folder.writeBytes("epoch.xml", ""));
+    ASSERT_TRUE(m_folder.writeBytes("later.xml", ""));
+    ASSERT_TRUE(m_folder.setWriteTime("epoch.xml", 0));
+    ASSERT_TRUE(m_folder.setWriteTime("later.xml", 1000, 123'456'789));
+
+    const quint64 epoch = FileHandler::GetFileWriteTime(m_folder.path("epoch.xml"));
+    const quint64 later = FileHandler::GetFileWriteTime(m_folder.path("later.xml"));
+    // 1970-01-01 as a Windows FILETIME; the fraction is kept to 100 ns, not rounded.
+    EXPECT_EQ(epoch, 116'444'736'000'000'000u);
+    EXPECT_EQ(later - epoch, 1000u * 10'000'000u + 1'234'567u);
+}
+
+// ---- Reading ----------------------------------------------------------------------------
+
+enum class Kind { File, Folder, Fifo, Missing };
+
+struct ReadCase
+{
+    const char* label;
+    QString name;
+    Kind kind;
+    QByteArray bytes;
+    QString expected;
+};
+
+class ReadWholeFileTest : public ::testing::TestWithParam<ReadCase>
+{
+protected:
+    TempFolder m_folder;
+};
+
+TEST_P(ReadWholeFileTest, ReadsTheWholeTextOrNothing)
+{
+    const ReadCase& c = GetParam();
+    switch (c.kind) {
+    case Kind::File: ASSERT_TRUE(m_folder.writeBytes(c.name, c.bytes)); break;
+    case Kind::Folder: ASSERT_TRUE(m_folder.makeFolder(c.name)); break;
+    case Kind::Fifo:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(m_folder.path(c.name)).constData(), 0644), 0);
+        break;
+    case Kind::Missing: break;
+    }
+    const QString text = FileHandler::ReadWholeFile(m_folder.path(c.name));
+    EXPECT_EQ(text, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadWholeFileTest,
+    ::testing::Values(
+        ReadCase{"EmptyFile", "empty.xml", Kind::File, "", ""},
+        ReadCase{"LineEndIsKept", "abc.xml", Kind::File, "abc\r\n", "abc\r\n"},
+        ReadCase{"TrailingBlanksAndLinesAreKept", "blank.xml", Kind::File, "a  \n\n", "a  \n\n"},
+        ReadCase{"EmbeddedNul", "nul.xml", Kind::File, QByteArray("a\0b", 3), QString::fromUtf16(u"a\0b", 3)},
+        ReadCase{"Utf8", "utf8.xml", Kind::File, "名前 Zoë\r\n", "名前 Zoë\r\n"},
+        ReadCase{"ByteOrderMarkIsKept", "bom.xml", Kind::File, "\xEF\xBB\xBFhi", "\uFEFFhi"},
+        ReadCase{"Windows1252", "old.xml", Kind::File, "Caf\xE9 \x80", "Café €"},
+        ReadCase{"HiddenFileIsAbsent", ".hidden.xml", Kind::File, "secret", ""},
+        ReadCase{"FolderIsAbsent", "folder.xml", Kind::Folder, "", ""},
+        ReadCase{"FifoIsAbsentAndDoesNotBlock", "pipe.xml", Kind::Fifo, "", ""},
+        ReadCase{"MissingFile", "missing.xml", Kind::Missing, "", ""}),
+    ByLabel());
+
+TEST(ReadWholeFileSizeTest, ReadsLargeFilesWhole)
+{
+    TempFolder folder;
+    QByteArray big(3 * 1024 * 1024 + 17, 'q');
+    big[big.size() - 1] = 'z';
+    ASSERT_TRUE(folder.writeBytes("big.xml", big));
+    const QString text = FileHandler::ReadWholeFile(folder.path("big.xml"));
+    EXPECT_EQ(text.size(), big.size());
+    EXPECT_TRUE(text.endsWith(u"qz"));
+}
+
+// ---- Writing and deleting ---------------------------------------------------------------
+
+class WriteWholeFileTest : public ::testing::Test
+{
+protected:
+    TempFolder m_folder;
+};
+
+TEST_F(WriteWholeFileTest, WritesUtf8AndReplacesTheWholeContent)
+{
+    ASSERT_TRUE(m_folder.writeBytes("a.xml", QByteArray(5000, 'o')));
+    ASSERT_TRUE(FileHandler::WriteWholeFile(m_folder.path("a.xml"), QString("Zoë 名前 😀")));
+    EXPECT_EQ(m_folder.readBytes("a.xml"), QByteArray("Zoë 名前 😀"));
+    EXPECT_EQ(m_folder.entries(), QStringList{"a.xml"}) << "a temporary file was left behind";
+}
+
+TEST_F(WriteWholeFileTest, EmptyTextLeavesAnEmptyFile)
+{
+    ASSERT_TRUE(m_folder.writeBytes("a.xml", "old"));
+    ASSERT_TRUE(FileHandler::WriteWholeFile(m_folder.path("a.xml"), QStringView()));
+    EXPECT_TRUE(m_folder.exists("a.xml"));
+    EXPECT_EQ(m_folder.readBytes("a.xml"), QByteArray(""));
+}
+
+TEST_F(WriteWholeFileTest, ReplacesTheFileInsteadOfRewritingItInPlace)
+{
+    ASSERT_TRUE(m_folder.writeBytes("a.xml", "old"));
+    QFile reader(m_folder.path("a.xml"));
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(FileHandler::WriteWholeFile(m_folder.path("a.xml"), u"new content"));
+    // A reader of the old file still sees it whole: the old file was never cut or rewritten.
+    EXPECT_EQ(reader.readAll(), QByteArray("old"));
+    EXPECT_EQ(m_folder.readBytes("a.xml"), QByteArray("new content"));
+}
+
+TEST_F(WriteWholeFileTest, KeepsThePermissionsOfAnExistingFileAndUsesTheUmaskForANewOne)
+{
+    ASSERT_TRUE(m_folder.writeBytes("kept.xml", "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path("kept.xml")).constData(), 0640), 0);
+    const mode_t previousMask = ::umask(027);
+    const bool keptWritten = FileHandler::WriteWholeFile(m_folder.path("kept.xml"), u"new");
+    const bool freshWritten = FileHandler::WriteWholeFile(m_folder.path("fresh.xml"), u"new");
+    ::umask(previousMask);
+    ASSERT_TRUE(keptWritten);
+    ASSERT_TRUE(freshWritten);
+
+    struct stat kept {};
+    struct stat fresh {};
+    ASSERT_EQ(::stat(QFile::encodeName(m_folder.path("kept.xml")).constData(), &kept), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(m_folder.path("fresh.xml")).constData(), &fresh), 0);
+    EXPECT_EQ(kept.st_mode & 07777, 0640u);
+    EXPECT_EQ(fresh.st_mode & 07777, 0640u); // 0666 & ~027
+}
+
+TEST_F(WriteWholeFileTest, FailsWithoutTouchingAnythingWhenItCannotReplace)
+{
+    ASSERT_TRUE(m_folder.makeFolder("taken.xml"));
+    ASSERT_TRUE(m_folder.writeBytes("taken.xml/inside", "kept"));
+    const auto before = m_folder.snapshot();
+
+    EXPECT_FALSE(FileHandler::WriteWholeFile(m_folder.path("taken.xml"), u"new"));
+    EXPECT_FALSE(FileHandler::WriteWholeFile(m_folder.path("missing/a.xml"), u"new"));
+    EXPECT_EQ(m_folder.snapshot(), before);
+}
+
+TEST_F(WriteWholeFileTest, DeleteRemovesOnlyAnExistingFile)
+{
+    ASSERT_TRUE(m_folder.writeBytes("a.xml", "x"));
+    ASSERT_TRUE(m_folder.writeBytes("b.xml", "y"));
+    ASSERT_TRUE(m_folder.makeFolder("c.xml"));
+    EXPECT_TRUE(FileHandler::DeleteFile(m_folder.path("a.xml")));
+    EXPECT_FALSE(FileHandler::DeleteFile(m_folder.path("a.xml")));
+    EXPECT_FALSE(FileHandler::DeleteFile(m_folder.path("c.xml")));
+    EXPECT_EQ(m_folder.entries(), (QStringList{"b.xml", "c.xml"}));
+}
+
+// ---- Finding a file regardless of case --------------------------------------------------
+
+struct FindCase
+{
+    const char* label;
+    QStringList files;
+    QStringList folders;
+    QString wanted;
+    QString expected;
+};
+
+class FindFileIgnoringCaseTest : public ::testing::TestWithParam<FindCase>
+{
+protected:
+    TempFolder m_folder;
+};
+
+TEST_P(FindFileIgnoringCaseTest, FindsTheExistingSpelling)
+{
+    const FindCase& c = GetParam();
+    for (const QString& folder : c.folders)
+        ASSERT_TRUE(m_folder.makeFolder(folder));
+    for (const QString& file : c.files)
+        ASSERT_TRUE(m_folder.writeBytes(file, "x"));
+    EXPECT_EQ(FileHandler::FindFileIgnoringCase(m_folder.path(), c.wanted), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FindFileIgnoringCaseTest,
+    ::testing::Values(
+        FindCase{"OtherCase", {"alice.xml"}, {}, "ALICE.xml", "alice.xml"},
+        FindCase{"ExactSpellingFirst", {"ALICE.xml", "alice.xml"}, {}, "alice.xml", "alice.xml"},
+        FindCase{"LowestByteOrderOfSeveral", {"Alice.xml", "ALICE.xml", "aLICE.xml"}, {},
+                 "alice.xml", "ALICE.xml"},
+        FindCase{"FoldersDoNotCount", {"BOB.xml"}, {"bob.xml", "Bob.xml"}, "bob.xml", "BOB.xml"},
+        FindCase{"NoneGivesEmpty", {"alice.xml"}, {}, "bob.xml", ""},
+        FindCase{"AccentedCapitals", {"élodie.xml"}, {}, "ÉLODIE.xml", "élodie.xml"},
+        FindCase{"SharpS", {"straße.xml"}, {}, "STRASSE.xml", "straße.xml"},
+        FindCase{"GreekFinalSigma", {"οδυσσευς.xml"}, {}, "ΟΔΥΣΣΕΥΣ.xml",
+                 "οδυσσευς.xml"}),
+    ByLabel());
+
+TEST(FindFileIgnoringCaseMissingFolderTest, GivesEmpty)
+{
+    TempFolder folder;
+    EXPECT_EQ(FileHandler::FindFileIgnoringCase(folder.path("missing"), "a.xml"), QString());
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// A full disk and a read-only folder, on a small tmpfs of their own. Mounting needs root (as
+// in CI); elsewhere these tests are skipped with the reason.
+
+#include "storage/game_documents.h"
+#include "storage/profile_store.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+class MountedFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        if (::mount("tmpfs", native().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=256k,mode=0755") != 0) {
+            GTEST_SKIP() << "cannot mount a tmpfs (" << std::strerror(errno)
+                         << "); a full or read-only disk needs root to arrange";
+        }
+        m_mounted = true;
+        ASSERT_TRUE(m_profiles.SaveLevelData("bob|old level"));
+        ASSERT_TRUE(m_documents.SaveHighScores("old scores table"));
+        ASSERT_TRUE(m_documents.WriteConfigData("old config"));
+    }
+
+    void TearDown() override
+    {
+        if (m_mounted && ::umount2(native().constData(), 0) != 0)
+            ::umount2(native().constData(), MNT_DETACH);
+    }
+
+    QByteArray native() const { return QFile::encodeName(m_folder.path()); }
+
+    void expectOldContentReadable() const
+    {
+        EXPECT_EQ(m_profiles.GetPlayerList(), QString("BOB"));
+        EXPECT_EQ(m_profiles.LoadLevelData("BOB"), QString("old level\r\n"));
+        EXPECT_EQ(m_documents.ReadHighScores(), QString("old scores table\r\n"));
+        EXPECT_EQ(m_documents.ReadConfigData(), QString("old config\r\n"));
+    }
+
+    TempFolder m_folder;
+    bool m_mounted = false;
+    ProfileStore m_profiles{m_folder.path()};
+    GameDocuments m_documents{m_folder.path()};
+};
+
+using FullDiskTest = MountedFolderTest;
+
+TEST_F(FullDiskTest, ASaveThatDoesNotFitLeavesTheOldContentAndNoTemporary)
+{
+    // Fill the disk in pieces, then free one piece: the next save starts writing and runs out
+    // of space midway.
+    const QByteArray piece(16 * 1024, 'f');
+    int pieces = 0;
+    while (m_folder.writeBytes(QStringLiteral("filler%1").arg(pieces), piece))
+        ++pieces;
+    ASSERT_GT(pieces, 2);
+    ASSERT_TRUE(QFile::remove(m_folder.path("filler0")));
+    const auto before = m_folder.snapshot();
+
+    const QString big(100'000, u'n');
+    EXPECT_FALSE(m_profiles.SaveLevelData("bob|" + big));
+    EXPECT_FALSE(m_profiles.SaveLevelData("carol|" + big));
+    EXPECT_FALSE(m_documents.SaveHighScores(big));
+    EXPECT_FALSE(m_documents.WriteConfigData(big));
+    EXPECT_EQ(m_folder.snapshot(), before);
+    expectOldContentReadable();
+
+    // With room again the very same save goes through.
+    for (int i = 1; i < pieces; ++i)
+        QFile::remove(m_folder.path(QStringLiteral("filler%1").arg(i)));
+    QFile::remove(m_folder.path(QStringLiteral("filler%1").arg(pieces)));
+    EXPECT_TRUE(m_profiles.SaveLevelData("bob|" + big));
+    EXPECT_EQ(m_profiles.LoadLevelData("bob"), big + "\r\n");
+}
+
+using ReadOnlyFolderTest = MountedFolderTest;
+
+TEST_F(ReadOnlyFolderTest, ChangesFailAndReadsGoOn)
+{
+    ASSERT_EQ(::mount(nullptr, native().constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    const auto before = m_folder.snapshot();
+
+    EXPECT_FALSE(m_profiles.SaveLevelData("bob|new level"));
+    EXPECT_FALSE(m_profiles.CreatePlayer("bob"));
+    EXPECT_FALSE(m_profiles.CreatePlayer("carol"));
+    EXPECT_FALSE(m_profiles.DeletePlayer("bob"));
+    EXPECT_FALSE(m_documents.SaveHighScores("new scores table"));
+    EXPECT_FALSE(m_documents.WriteConfigData("new config"));
+    EXPECT_EQ(m_folder.snapshot(), before);
+    expectOldContentReadable();
+}
+
+} // namespace
