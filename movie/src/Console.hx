@@ -20,7 +20,7 @@ class Console extends Sprite {
 	/** Lines kept in the log; older ones scroll away for good. **/
 	static inline var LOG_LINES = 400;
 	/** Characters of an argument shown in the log; the rest is counted, not shown. **/
-	static inline var LOG_ARG_CHARS = 1500;
+	static inline var LOG_ARG_CHARS = 800;
 
 	var channel:Channel;
 	var input:TextField;
