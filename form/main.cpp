@@ -3,6 +3,10 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMessageBox>
 
 #include <unistd.h>
 
@@ -35,6 +39,22 @@ int main(int argc, char* argv[])
     HostOptions options;
     options.trace = parser.isSet(traceOption);
     options.movieParameters = parser.value(varsOption);
+
+    // The player's own chatter (the page's console, the engine's start-up report) is for whoever
+    // traces a movie; QT_LOGGING_RULES still overrides this.
+    if (!options.trace)
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("quillmoor.player.debug=false\nqt.webenginecontext.info=false"));
+
+    const QString movie = QCoreApplication::applicationDirPath() + QStringLiteral("/QLMR.swf");
+    if (!QFileInfo(movie).isFile()) {
+        qCritical("The game's movie is missing: %s", qPrintable(movie));
+        QMessageBox::critical(nullptr, QStringLiteral("Quillmoor"),
+                              QStringLiteral("The game cannot start: its file QLMR.swf is missing "
+                                             "from %1.\nPlease install the game again.")
+                                  .arg(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())));
+        return 1;
+    }
 
     frmMain window(options);
     window.Form_Load();

@@ -1,4 +1,3 @@
-import flash.display.Sprite;
 import flash.text.TextField;
 import flash.text.TextFormat;
 
@@ -11,7 +10,8 @@ import flash.text.TextFormat;
 	- `bench=N`: N round trips of "ReadConfigData" as fast as the host answers, then
 	  "benchDone" with N. Every call received is echoed. Nothing is drawn but one line.
 	- `script=[[command, argument], ...]` (JSON): the steps are played in order, then
-	  "scriptDone" with the number of steps. Every call received is echoed.
+	  "scriptDone" with the number of steps (see ScriptRunner). Every call received is
+	  echoed. A script that cannot be read gives "scriptError" instead.
 	- otherwise interactive: one button per command, sending the text of the argument
 	  field, and a log of the traffic. `echo=1` turns the echo on here as well.
 

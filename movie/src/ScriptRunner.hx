@@ -5,8 +5,9 @@ import flash.utils.Timer;
 /**
 	Plays a fixed list of commands against the host, for end-to-end tests.
 
-	Each step is sent in turn. After a command that the host answers, the runner waits
-	for that answer (at most ANSWER_TIMEOUT_MS, then reports "scriptTimeout" with the
+	Each step is sent in turn. A step whose third element is "nowait" is sent and the
+	next one follows at once, in the same frame, so that several commands are in flight
+	together. After a command that the host answers, the runner waits for that answer (at most ANSWER_TIMEOUT_MS, then reports "scriptTimeout" with the
 	command name and moves on); after any other command it moves on at the next frame.
 	When the last step is done it reports "scriptDone" with the number of steps.
 **/
@@ -14,7 +15,7 @@ class ScriptRunner {
 	static inline var ANSWER_TIMEOUT_MS = 10000;
 
 	var channel:Channel;
-	var steps:Array<{command:String, arg:String}>;
+	var steps:Array<{command:String, arg:String, wait:Bool}>;
 	var next = 0;
 	var finished = false;
 
@@ -56,13 +57,14 @@ class ScriptRunner {
 			var arg:Dynamic = step.length > 1 ? step[1] : "";
 			steps.push({
 				command: (step[0] : String),
-				arg: arg == null ? "" : Std.isOfType(arg, String) ? (arg : String) : Std.string(arg)
+				arg: arg == null ? "" : Std.isOfType(arg, String) ? (arg : String) : Std.string(arg),
+				wait: !(step.length > 2 && step[2] == "nowait")
 			});
 		}
 		return new ScriptRunner(channel, ticker, steps);
 	}
 
-	function new(channel:Channel, ticker:flash.display.DisplayObject, steps:Array<{command:String, arg:String}>) {
+	function new(channel:Channel, ticker:flash.display.DisplayObject, steps:Array<{command:String, arg:String, wait:Bool}>) {
 		this.channel = channel;
 		this.ticker = ticker;
 		this.steps = steps;
@@ -112,7 +114,9 @@ class ScriptRunner {
 			var step = steps[next++];
 			var answer = Channel.answerOf(step.command);
 			// The wait is set up before sending, so an answer that comes early is not missed.
-			if (answer != null) {
+			if (!step.wait) {
+				// In flight with the steps that follow.
+			} else if (answer != null) {
 				awaited = answer;
 				awaitedCommand = step.command;
 				timer.reset();

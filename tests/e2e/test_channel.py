@@ -52,19 +52,29 @@ class Channel(unittest.TestCase):
         self.assertIsNone(run.returncode if run.returncode not in (0, -15) else None)
 
     def test_answers_arrive_in_the_order_they_were_sent(self):
+        # The commands go out together, in one frame of the movie, so that their answers are on
+        # their way at the same time.
         with TempFolder() as appdata:
             script = [["WriteConfigData", f"config {MARKUP}"]]
             for i in range(20):
-                script.append(["SaveLevelData", f"p{i}|level {i}"])
+                script.append(["SaveLevelData", f"p{i}|level {i}", "nowait"])
             for i in range(20):
-                script.append(["LoadLevelData", f"P{i}"])
-                script.append(["ReadConfigData", ""])
+                script.append(["LoadLevelData", f"P{i}", "nowait"])
+                script.append(["ReadConfigData", "", "nowait"])
+            script.append(["ReadHighScores", ""])
             run = self.run_script(appdata, script)
         expected = []
         for i in range(20):
             expected.append(("LevelLoadComplete", f"level {i}\r\n"))
             expected.append(("ConfigDataReadComplete", f"config {MARKUP}\r\n"))
-        self.assertEqual(run.echoes(), expected)
+        self.assertEqual(run.echoes()[:-1], expected)
+        self.assertEqual(run.echoes()[-1][0], "HSReadComplete")
+        # Every command of the burst was out before the movie saw the first answer: forty
+        # answers were on their way together.
+        kinds = [r.fields[0] for r in run.records if r.kind == "command"]
+        first_echo = next(i for i, k in enumerate(kinds) if k.startswith("echo:"))
+        last_load = max(i for i, k in enumerate(kinds) if k in ("LoadLevelData", "ReadConfigData"))
+        self.assertLess(last_load, first_echo)
 
     def test_the_window_shows_the_movie(self):
         shot = os.path.join(os.environ.get("QLMR_ARTIFACTS", "/tmp"), "e2e-window.png")
