@@ -11,13 +11,11 @@ constexpr auto kInvokeOpen = u"<invoke name=\"";
 constexpr auto kInvokeArguments = u"\" returntype=\"void\"><arguments><string>";
 constexpr auto kInvokeClose = u"</string></arguments></invoke>";
 
-
 } // namespace
 
 GameCommandChannel::GameCommandChannel(PlayerControl& player, HostActions& actions)
     : m_player(player), m_actions(actions)
-{
-}
+{}
 
 GameCommandChannel::~GameCommandChannel() = default;
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 /// What the host needs of the player that runs the game movie. The real one is a web view

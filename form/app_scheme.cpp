@@ -21,8 +21,7 @@ void AppSchemeHandler::registerScheme()
 AppSchemeHandler::AppSchemeHandler(QString applicationFolder, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent),
       m_applicationFolder(QFileInfo(applicationFolder).canonicalFilePath())
-{
-}
+{}
 
 QByteArray AppSchemeHandler::mimeTypeFor(const QString& fileName)
 {

@@ -8,7 +8,6 @@
 #include <QLoggingCategory>
 #include <QStyle>
 #include <QWebEngineView>
-
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcForm, "quillmoor.form")
@@ -23,11 +22,20 @@ QByteArray escapeTraceField(const QString& field)
     out.reserve(utf8.size());
     for (const char c : utf8) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -60,8 +68,8 @@ frmMain::frmMain(HostOptions options, QWidget* parent)
     m_channel = std::make_unique<GameCommandChannel>(*flashPlayer, *this);
     if (m_options.trace) {
         m_channel->setTrace([](const char* kind, const QStringList& fields) {
-            QByteArray line = "trace\t" + QByteArray::number(processClock().nsecsElapsed() / 1000) +
-                              '\t' + kind;
+            QByteArray line =
+                "trace\t" + QByteArray::number(processClock().nsecsElapsed() / 1000) + '\t' + kind;
             for (const QString& field : fields)
                 line += '\t' + escapeTraceField(field);
             line += '\n';
@@ -69,8 +77,9 @@ frmMain::frmMain(HostOptions options, QWidget* parent)
             std::fflush(stdout);
         });
     }
-    flashPlayer->setFSCommandHandler(
-        [this](const QString& command, const QString& args) { flashPlayer_FSCommand(command, args); });
+    flashPlayer->setFSCommandHandler([this](const QString& command, const QString& args) {
+        flashPlayer_FSCommand(command, args);
+    });
     connect(flashPlayer, &WebPlayerControl::loadFinished, this, [this](bool ok) {
         if (!ok)
             qCCritical(lcForm) << "the player page did not load";

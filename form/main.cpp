@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
-
 #include <unistd.h>
 
 int main(int argc, char* argv[])
@@ -30,8 +29,8 @@ int main(int argc, char* argv[])
         QStringLiteral("trace"),
         QStringLiteral("Print every command the movie sends and every call the host makes."));
     const QCommandLineOption varsOption(
-        QStringLiteral("movie-vars"),
-        QStringLiteral("FlashVars for the movie, as a query string."), QStringLiteral("query"));
+        QStringLiteral("movie-vars"), QStringLiteral("FlashVars for the movie, as a query string."),
+        QStringLiteral("query"));
     parser.addOption(traceOption);
     parser.addOption(varsOption);
     parser.process(app);
@@ -49,10 +48,11 @@ int main(int argc, char* argv[])
     const QString movie = QCoreApplication::applicationDirPath() + QStringLiteral("/QLMR.swf");
     if (!QFileInfo(movie).isFile()) {
         qCritical("The game's movie is missing: %s", qPrintable(movie));
-        QMessageBox::critical(nullptr, QStringLiteral("Quillmoor"),
-                              QStringLiteral("The game cannot start: its file QLMR.swf is missing "
-                                             "from %1.\nPlease install the game again.")
-                                  .arg(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())));
+        QMessageBox::critical(
+            nullptr, QStringLiteral("Quillmoor"),
+            QStringLiteral("The game cannot start: its file QLMR.swf is missing "
+                           "from %1.\nPlease install the game again.")
+                .arg(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())));
         return 1;
     }
 

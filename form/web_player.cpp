@@ -3,12 +3,10 @@
 #include "app_scheme.h"
 
 #include <QFile>
-#include <QMetaObject>
-
-#include <utility>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMetaObject>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -16,6 +14,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcPlayer, "quillmoor.player")
 
@@ -54,8 +53,7 @@ void PlayerChannelObject::pageReady()
 
 PlayerPage::PlayerPage(QWebEngineProfile* profile, QUrl home, QObject* parent)
     : QWebEnginePage(profile, parent), m_home(std::move(home))
-{
-}
+{}
 
 bool PlayerPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
 {
@@ -101,7 +99,8 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
         script.setRunsOnSubFrames(false);
         m_profile->scripts()->insert(script);
     } else {
-        qCCritical(lcPlayer) << "the web channel script is missing; the movie cannot reach the host";
+        qCCritical(lcPlayer)
+            << "the web channel script is missing; the movie cannot reach the host";
     }
 
     m_view = new QWebEngineView(parent);
@@ -188,7 +187,8 @@ void WebPlayerControl::load()
     config.insert(QStringLiteral("movie"), m_movieUrl);
     config.insert(QStringLiteral("parameters"), m_parameters);
     config.insert(QStringLiteral("allowFullscreen"), m_allowFullScreen);
-    m_channelObject->setConfig(QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
+    m_channelObject->setConfig(
+        QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
     m_view->load(kHome);
 }
 

@@ -4,7 +4,12 @@
 class HostWindow
 {
 public:
-    enum class State { Normal, Minimized, Maximized };
+    enum class State
+    {
+        Normal,
+        Minimized,
+        Maximized
+    };
 
     virtual ~HostWindow() = default;
 

@@ -22,7 +22,8 @@ QString dataFolderPath(const QString& gameTitle)
     if (base.isEmpty()) {
         base = qEnvironmentVariable("XDG_DATA_HOME");
         if (!QDir::isAbsolutePath(base))
-            base = QDir::homePath() + sep + QStringLiteral(".local") + sep + QStringLiteral("share");
+            base =
+                QDir::homePath() + sep + QStringLiteral(".local") + sep + QStringLiteral("share");
     }
     return base + sep + QStringLiteral("Orvanta Games") + sep + gameTitle;
 }

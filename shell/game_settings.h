@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 
 /// The game's fixed values, assigned once during startup and never changed afterwards.
@@ -26,7 +25,8 @@ QString dataFolderPath(const QString& gameTitle);
 bool makeSureFolderExists(const QString& path);
 
 /// The survey page handed to the end-of-game steps. Nothing in the host opens it.
-inline const QString SurveyAddress = QStringLiteral("https://survey.orvanta-games.example/quillmoor");
+inline const QString SurveyAddress =
+    QStringLiteral("https://survey.orvanta-games.example/quillmoor");
 
 /// Title-bar allowance added to the game height for the main window's outer height.
 inline std::int16_t captionHeightFor(int systemCaptionHeight)

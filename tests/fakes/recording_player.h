@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <stdexcept>
 
 /// A player that keeps every document it is handed.

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,11 +48,20 @@ TEST_F(AppSchemeTest, ServesFilesInsideTheApplicationFolder)
 TEST_F(AppSchemeTest, RefusesEverythingElse)
 {
     const char* refused[] = {
-        "/../secret.txt",          "/ruffle/../../secret.txt", "/./QLMR.swf",
-        "//QLMR.swf",              "/ruffle//ruffle.js",       "QLMR.swf",
-        "/ruffle\\ruffle.js",      "/escape.swf",              "/folder",
-        "/missing.swf",            "/../app-other/x.swf",      "",
-        "/",                       "/ruffle/",
+        "/../secret.txt",
+        "/ruffle/../../secret.txt",
+        "/./QLMR.swf",
+        "//QLMR.swf",
+        "/ruffle//ruffle.js",
+        "QLMR.swf",
+        "/ruffle\\ruffle.js",
+        "/escape.swf",
+        "/folder",
+        "/missing.swf",
+        "/../app-other/x.swf",
+        "",
+        "/",
+        "/ruffle/",
     };
     for (const char* path : refused)
         EXPECT_EQ(handler->resolve(QString::fromUtf8(path)), QString()) << path;

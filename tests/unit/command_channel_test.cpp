@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,7 +19,8 @@ protected:
 
     QStringList filesInFolder() const
     {
-        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     QTemporaryDir folder;
@@ -39,7 +39,9 @@ TEST(InvocationDocument, IsBuiltFromItsFixedPiecesWithNothingEscaped)
          R"(<invoke name="SwitchFullscreenMarker" returntype="void"><arguments><string>true</string></arguments></invoke>)"},
         {"PlayerLoadComplete", "",
          R"(<invoke name="PlayerLoadComplete" returntype="void"><arguments><string></string></arguments></invoke>)"},
-        {"HSReadComplete", R"(<a b="1">&amp; < & " '</a>)" "\r\n",
+        {"HSReadComplete",
+         R"(<a b="1">&amp; < & " '</a>)"
+         "\r\n",
          R"(<invoke name="HSReadComplete" returntype="void"><arguments><string><a b="1">&amp; < & " '</a>)"
          "\r\n"
          R"(</string></arguments></invoke>)"},
@@ -57,10 +59,10 @@ TEST(InvocationDocument, IsBuiltFromItsFixedPiecesWithNothingEscaped)
 
 TEST(CommandTable, NamesTheTwelveCommandsInTheirOrder)
 {
-    const char* expected[] = {"GetPlayerList",  "CreatePlayer",   "LoadLevelData",
-                              "SaveLevelData",  "DeletePlayer",   "quit",
-                              "game_fullscrn",  "ReadHighScores", "SaveHighScores",
-                              "ShowSurvey",     "ReadConfigData", "WriteConfigData"};
+    const char* expected[] = {"GetPlayerList", "CreatePlayer",   "LoadLevelData",
+                              "SaveLevelData", "DeletePlayer",   "quit",
+                              "game_fullscrn", "ReadHighScores", "SaveHighScores",
+                              "ShowSurvey",    "ReadConfigData", "WriteConfigData"};
     const auto table = GameCommandChannel::commandTable();
     ASSERT_EQ(table.size(), std::size(expected));
     for (size_t i = 0; i < table.size(); ++i)
@@ -75,12 +77,23 @@ TEST_F(CommandChannelTest, EachCommandReachesItsOwnBranch)
         QStringList documents; // sent to the movie
         QStringList actions;   // host actions run
     } cases[] = {
-        {"GetPlayerList", "ignored",
-         {GameCommandChannel::invocationDocument("PlayerLoadComplete", "")}, {}},
-        {"LoadLevelData", "nobody",
-         {GameCommandChannel::invocationDocument("LevelLoadComplete", "")}, {}},
-        {"ReadHighScores", "", {GameCommandChannel::invocationDocument("HSReadComplete", GameDocuments::DefaultHighScores)}, {}},
-        {"ReadConfigData", "x", {GameCommandChannel::invocationDocument("ConfigDataReadComplete", "testdata")}, {}},
+        {"GetPlayerList",
+         "ignored",
+         {GameCommandChannel::invocationDocument("PlayerLoadComplete", "")},
+         {}},
+        {"LoadLevelData",
+         "nobody",
+         {GameCommandChannel::invocationDocument("LevelLoadComplete", "")},
+         {}},
+        {"ReadHighScores",
+         "",
+         {GameCommandChannel::invocationDocument("HSReadComplete",
+                                                 GameDocuments::DefaultHighScores)},
+         {}},
+        {"ReadConfigData",
+         "x",
+         {GameCommandChannel::invocationDocument("ConfigDataReadComplete", "testdata")},
+         {}},
         {"quit", "anything", {}, {"quit"}},
         {"game_fullscrn", "false", {}, {"game_fullscrn:false"}},
         {"ShowSurvey", "", {}, {"ShowSurvey"}},
@@ -103,9 +116,10 @@ TEST_F(CommandChannelTest, EachCommandReachesItsOwnBranch)
 
 TEST_F(CommandChannelTest, NamesThatAreNotExactlyACommandChangeNothing)
 {
-    const QString names[] = {"Quit",           "QUIT",          "quit ",          " quit",
-                             "",               "getplayerlist", "GetPlayerList ", "SaveLevelData\n",
-                             "WriteConfigDat", "game_fullscrn2", "echo:quit",     "movieReady"};
+    const QString names[] = {
+        "Quit",          "QUIT",           "quit ",           " quit",          "",
+        "getplayerlist", "GetPlayerList ", "SaveLevelData\n", "WriteConfigDat", "game_fullscrn2",
+        "echo:quit",     "movieReady"};
     for (const QString& name : names)
         channel.HandleGameCommand(name, QStringLiteral("bob|data"));
     EXPECT_TRUE(player.documents.isEmpty());

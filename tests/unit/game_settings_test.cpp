@@ -3,9 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace {
@@ -15,9 +13,9 @@ class ScopedEnv
 {
 public:
     ScopedEnv(const char* name, std::optional<QByteArray> value)
-        : m_name(name), m_old(qEnvironmentVariableIsSet(name)
-                                  ? std::optional<QByteArray>(qgetenv(name))
-                                  : std::nullopt)
+        : m_name(name),
+          m_old(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                : std::nullopt)
     {
         set(value);
     }
@@ -55,7 +53,8 @@ TEST(DataFolder, IsFormedFromTheBaseFolderUnchanged)
         {"/tmp/roaming", std::nullopt, "/tmp/roaming/Orvanta Games/Quillmoor"},
         // A base that ends in a separator is joined as it is.
         {"/tmp/roaming/", "/x", "/tmp/roaming//Orvanta Games/Quillmoor"},
-        {"/tmp/r\xc3\xb6\xc3\xb6m", std::nullopt, QString::fromUtf8("/tmp/r\xc3\xb6\xc3\xb6m/Orvanta Games/Quillmoor")},
+        {"/tmp/r\xc3\xb6\xc3\xb6m", std::nullopt,
+         QString::fromUtf8("/tmp/r\xc3\xb6\xc3\xb6m/Orvanta Games/Quillmoor")},
         {std::nullopt, "/data/home", "/data/home/Orvanta Games/Quillmoor"},
         {"", "/data/home", "/data/home/Orvanta Games/Quillmoor"},
         {std::nullopt, std::nullopt, home + "/.local/share/Orvanta Games/Quillmoor"},
