@@ -5,17 +5,15 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace FileHandler {
 
@@ -78,7 +76,9 @@ private:
 class FolderStream
 {
 public:
-    explicit FolderStream(const QByteArray& nativeFolder) : m_dir(::opendir(nativeFolder.constData())) {}
+    explicit FolderStream(const QByteArray& nativeFolder)
+        : m_dir(::opendir(nativeFolder.constData()))
+    {}
     ~FolderStream()
     {
         if (m_dir)
@@ -173,7 +173,7 @@ bool entryIsFolder(DIR* dir, const dirent* entry)
         return true;
     if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
         return false;
-    struct stat status {};
+    struct stat status = {};
     return ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
 }
 
@@ -181,8 +181,8 @@ bool entryIsFolder(DIR* dir, const dirent* entry)
 /// has nothing to flush.
 bool syncFolder(const QString& folder)
 {
-    const FileDescriptor fd(::open(QFile::encodeName(folder).constData(),
-                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor fd(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0 || (::fsync(fd.get()) != 0 && errno != EINVAL)) {
         const int error = errno;
         qCWarning(lcStorage).nospace()
@@ -212,10 +212,10 @@ bool writeAll(int fd, const char* data, qint64 size)
 int createTemporary(const QString& folder, QString* temporaryPath)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        *temporaryPath = folder + QStringLiteral("/.qlmr-save-%1-%2.tmp")
-                                      .arg(::getpid())
-                                      .arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                           QChar(u'0'));
+        *temporaryPath =
+            folder + QStringLiteral("/.qlmr-save-%1-%2.tmp")
+                         .arg(::getpid())
+                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
         const int fd = ::open(QFile::encodeName(*temporaryPath).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -245,9 +245,13 @@ QStringList GetFileList(const QString& pattern)
     QStringList names{QString()};
     const FolderStream dir(QFile::encodeName(split.folder));
     if (!dir.get()) {
+        // A data folder not made yet simply holds nothing; anything else is worth a warning.
         const int error = errno;
-        qCDebug(lcStorage).nospace()
-            << "cannot list the folder " << split.folder << ": " << errorText(error);
+        if (error == ENOENT)
+            qCDebug(lcStorage) << "nothing to list:" << split.folder << "does not exist";
+        else
+            qCWarning(lcStorage).nospace()
+                << "cannot list the folder " << split.folder << ": " << errorText(error);
         return names;
     }
     CaseFolder nameFolder;
@@ -264,8 +268,8 @@ QStringList GetFileList(const QString& pattern)
         }
         if (isDotOrDotDot(entry->d_name))
             continue;
-        if (!everything
-            && !globMatch(foldedPattern, nameFolder.fold(entry->d_name, std::strlen(entry->d_name))))
+        if (!everything &&
+            !globMatch(foldedPattern, nameFolder.fold(entry->d_name, std::strlen(entry->d_name))))
             continue;
         if (entryIsFolder(dir.get(), entry))
             continue;
@@ -280,11 +284,10 @@ QStringList GetFileList(const QString& pattern)
 
 quint64 GetFileWriteTime(const QString& path)
 {
-    struct stat status {};
+    struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
         const int error = errno;
-        qCDebug(lcStorage).nospace()
-            << "no write time for " << path << ": " << errorText(error);
+        qCDebug(lcStorage).nospace() << "no write time for " << path << ": " << errorText(error);
         return 0;
     }
     if (S_ISDIR(status.st_mode))
@@ -306,8 +309,8 @@ QString ReadWholeFile(const QString& path)
         return {};
     }
     // O_NONBLOCK: opening a FIFO that someone put here must not hang the host.
-    const FileDescriptor fd(::open(QFile::encodeName(path).constData(),
-                                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const FileDescriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT)
@@ -316,7 +319,7 @@ QString ReadWholeFile(const QString& path)
             qCWarning(lcStorage).nospace() << "cannot open " << path << ": " << errorText(error);
         return {};
     }
-    struct stat status {};
+    struct stat status = {};
     if (::fstat(fd.get(), &status) != 0) {
         const int error = errno;
         qCWarning(lcStorage).nospace() << "cannot examine " << path << ": " << errorText(error);
@@ -344,7 +347,8 @@ QString ReadWholeFile(const QString& path)
             }
             bytes.resize(qMin(filled * 2, kMaxReadBytes + 1));
         }
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, std::size_t(bytes.size() - filled));
+        const ssize_t got =
+            ::read(fd.get(), bytes.data() + filled, std::size_t(bytes.size() - filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -360,13 +364,16 @@ QString ReadWholeFile(const QString& path)
     return StoredText::decode(bytes);
 }
 
-bool WriteWholeFile(const QString& path, QStringView text)
+bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd)
 {
-    const QByteArray bytes = StoredText::encode(text);
+    // Appended to the encoded bytes rather than to the text: no copy of a large document.
+    QByteArray bytes = StoredText::encode(text);
+    if (lineEnd == LineEnd::CrLf)
+        bytes.append("\r\n", 2);
     const SplitPath split = splitPath(path);
     const QByteArray nativePath = QFile::encodeName(path);
 
-    struct stat target {};
+    struct stat target = {};
     const bool targetExists = ::stat(nativePath.constData(), &target) == 0;
     if (targetExists && S_ISDIR(target.st_mode)) {
         qCWarning(lcStorage) << "cannot write" << path << ": a folder stands in its place";
@@ -395,12 +402,12 @@ bool WriteWholeFile(const QString& path, QStringView text)
     if (targetExists) {
         // The replacement keeps the old file's owner (when we may) and permissions; the owner
         // first, since a change of owner clears set-id bits.
-        struct stat fresh {};
-        if (::fstat(fd.get(), &fresh) == 0
-            && (fresh.st_uid != target.st_uid || fresh.st_gid != target.st_gid)
-            && ::fchown(fd.get(), target.st_uid, target.st_gid) != 0) {
-            qCDebug(lcStorage) << "the new" << path << "keeps the writer's owner:"
-                               << errorText(errno);
+        struct stat fresh = {};
+        if (::fstat(fd.get(), &fresh) == 0 &&
+            (fresh.st_uid != target.st_uid || fresh.st_gid != target.st_gid) &&
+            ::fchown(fd.get(), target.st_uid, target.st_gid) != 0) {
+            qCDebug(lcStorage) << "the new" << path
+                               << "keeps the writer's owner:" << errorText(errno);
         }
         if (::fchmod(fd.get(), target.st_mode & 07777) != 0)
             return fail("keeping the permissions");
@@ -437,16 +444,17 @@ QString FindFileIgnoringCase(const QString& folder, const QString& fileName)
 {
     const QByteArray nativeFolder = QFile::encodeName(folder);
     const QByteArray nativeName = QFile::encodeName(fileName);
-    struct stat status {};
-    if (::stat(QByteArray(nativeFolder + '/' + nativeName).constData(), &status) == 0
-        && !S_ISDIR(status.st_mode))
+    struct stat status = {};
+    if (::stat(QByteArray(nativeFolder + '/' + nativeName).constData(), &status) == 0 &&
+        !S_ISDIR(status.st_mode))
         return fileName;
 
     const FolderStream dir(nativeFolder);
     if (!dir.get())
         return {};
     CaseFolder wantedFolder;
-    const std::u32string wanted(wantedFolder.fold(nativeName.constData(), std::size_t(nativeName.size())));
+    const std::u32string wanted(
+        wantedFolder.fold(nativeName.constData(), std::size_t(nativeName.size())));
     CaseFolder nameFolder;
     std::string best;
     bool found = false;
@@ -455,9 +463,8 @@ QString FindFileIgnoringCase(const QString& folder, const QString& fileName)
         // Byte order among several spellings keeps the choice the same from run to run.
         if (found && name >= best)
             continue;
-        if (isDotOrDotDot(entry->d_name)
-            || nameFolder.fold(name.data(), name.size()) != wanted
-            || entryIsFolder(dir.get(), entry))
+        if (isDotOrDotDot(entry->d_name) || nameFolder.fold(name.data(), name.size()) != wanted ||
+            entryIsFolder(dir.get(), entry))
             continue;
         best.assign(name);
         found = true;

@@ -21,9 +21,17 @@ quint64 GetFileWriteTime(const QString& path);
 /// not a regular file, unreadable or unreasonably large.
 QString ReadWholeFile(const QString& path);
 
-/// Replaces the file's whole content with text, atomically and durably: after a crash or a
-/// failure the file holds either its old content or the new one. False, logged, on failure.
-bool WriteWholeFile(const QString& path, QStringView text);
+/// What follows the text in a stored file.
+enum class LineEnd
+{
+    None,
+    CrLf
+};
+
+/// Replaces the file's whole content with text (and the line end), atomically and durably:
+/// after a crash or a failure the file holds either its old content or the new one. False,
+/// logged, on failure.
+bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd = LineEnd::None);
 
 /// Deletes the file durably. False, logged, when there was none or it could not be deleted.
 bool DeleteFile(const QString& path);

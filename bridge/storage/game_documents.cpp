@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr auto kLineEnd = u"\r\n";
 constexpr qsizetype kMinHighScoresLength = 10;
 constexpr qsizetype kMinConfigDataLength = 5;
 
@@ -16,7 +15,8 @@ const QString GameDocuments::DefaultHighScores = QStringLiteral(
     "<highscores><users><0>KingOfVantor</0></users><times><0>360000</0></times></highscores>");
 const QString GameDocuments::DefaultConfigData = QStringLiteral("testdata");
 
-GameDocuments::GameDocuments(QString saveFolder) : m_saveFolder(std::move(saveFolder)) {}
+GameDocuments::GameDocuments(QString saveFolder) : m_saveFolder(std::move(saveFolder))
+{}
 
 QString GameDocuments::documentPath(const QString& fileName) const
 {
@@ -42,11 +42,7 @@ QString GameDocuments::readDocument(const QString& fileName, qsizetype minLength
 
 bool GameDocuments::writeDocument(const QString& fileName, const QString& text)
 {
-    QString content;
-    content.reserve(text.size() + 2);
-    content.append(text);
-    content.append(QStringView(kLineEnd));
-    return FileHandler::WriteWholeFile(documentPath(fileName), content);
+    return FileHandler::WriteWholeFile(documentPath(fileName), text, FileHandler::LineEnd::CrLf);
 }
 
 QString GameDocuments::ReadHighScores() const

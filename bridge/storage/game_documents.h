@@ -21,7 +21,8 @@ private:
     /// The document's path, matched to an existing file regardless of letter case.
     QString documentPath(const QString& fileName) const;
     /// The document's text, or fallback when it is missing or shorter than minLength characters.
-    QString readDocument(const QString& fileName, qsizetype minLength, const QString& fallback) const;
+    QString readDocument(const QString& fileName, qsizetype minLength,
+                         const QString& fallback) const;
     /// Replaces the document with text and a line end.
     bool writeDocument(const QString& fileName, const QString& text);
 

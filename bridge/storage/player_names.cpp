@@ -18,8 +18,8 @@ bool isWindowsDeviceName(const QString& name)
     const QString stem = name.section(u'.', 0, 0).trimmed().toUpper();
     if (devices.contains(stem))
         return true;
-    return stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT"))
-        && stem[3] >= u'1' && stem[3] <= u'9';
+    return stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT")) &&
+           stem[3] >= u'1' && stem[3] <= u'9';
 }
 #endif
 

@@ -6,16 +6,22 @@
 
 namespace {
 
-constexpr auto kLineEnd = u"\r\n";
 constexpr qsizetype kProfileSuffixLength = 4; // ".xml"
+
+/// True for the list of a folder without profiles, [""]: joined, it is the empty string.
+bool holdsNoProfile(const QStringList& fileNames)
+{
+    return fileNames.isEmpty() || (fileNames.size() == 1 && fileNames.front().isEmpty());
+}
 
 } // namespace
 
-ProfileStore::ProfileStore(QString saveFolder) : m_saveFolder(std::move(saveFolder)) {}
+ProfileStore::ProfileStore(QString saveFolder) : m_saveFolder(std::move(saveFolder))
+{}
 
 QString ProfileStore::playerListFrom(QStringList fileNames, const QList<quint64>& writeTimes)
 {
-    if (fileNames.join(u',').isEmpty())
+    if (holdsNoProfile(fileNames))
         return {};
     // Strictly greater, in list order: of equal times the first listed stays first, and a
     // time of 0 (unknown) never displaces position 0.
@@ -40,7 +46,7 @@ QString ProfileStore::GetPlayerList() const
     const QStringList fileNames = FileHandler::GetFileList(m_saveFolder + QStringLiteral("/*.xml"));
     QList<quint64> writeTimes;
     writeTimes.reserve(fileNames.size());
-    if (!fileNames.join(u',').isEmpty()) {
+    if (!holdsNoProfile(fileNames)) {
         for (const QString& fileName : fileNames)
             writeTimes.append(FileHandler::GetFileWriteTime(m_saveFolder + u'/' + fileName));
     }
@@ -81,19 +87,17 @@ bool ProfileStore::SaveLevelData(const QString& argument)
     // further pieces are dropped.
     const qsizetype nameEnd = argument.indexOf(u'|');
     if (nameEnd < 0) {
-        qCWarning(lcStorage) << "SaveLevelData without a \"|\" carries no level data; nothing saved";
+        qCWarning(lcStorage)
+            << "SaveLevelData without a \"|\" carries no level data; nothing saved";
         return false;
     }
     const QStringView rest = QStringView(argument).mid(nameEnd + 1);
-    const QStringView data = rest.left(rest.indexOf(u'|') < 0 ? rest.size() : rest.indexOf(u'|'));
+    const qsizetype dataEnd = rest.indexOf(u'|');
+    const QStringView data = dataEnd < 0 ? rest : rest.left(dataEnd);
     const std::optional<QString> path = profilePath(argument.left(nameEnd), "SaveLevelData");
     if (!path)
         return false;
-    QString content;
-    content.reserve(data.size() + 2);
-    content.append(data);
-    content.append(QStringView(kLineEnd));
-    return FileHandler::WriteWholeFile(*path, content);
+    return FileHandler::WriteWholeFile(*path, data, FileHandler::LineEnd::CrLf);
 }
 
 bool ProfileStore::DeletePlayer(const QString& name)

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 /// The players' profiles: one file per player, <name>.xml in the data folder. Every call goes

@@ -1,23 +1,20 @@
 // A process killed at a random moment while it saves one profile after another must leave
 // every profile holding one complete version: never empty, cut off or mixed.
 
-#include "storage/profile_store.h"
-
 #include "level_version.h"
+#include "storage/profile_store.h"
 #include "temp_folder.h"
 
-#include <gtest/gtest.h>
-
+#include <chrono>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <random>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <random>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -39,9 +36,9 @@ pid_t startStorm(const QString& folder, quint64 firstSequence)
     const std::string folderArgument = QFile::encodeName(folder).toStdString();
     const std::string profiles = std::to_string(kProfiles);
     const std::string first = std::to_string(firstSequence);
-    char* const argv[] = {const_cast<char*>(helper.c_str()), const_cast<char*>(folderArgument.c_str()),
-                          const_cast<char*>(profiles.c_str()), const_cast<char*>(first.c_str()),
-                          nullptr};
+    char* const argv[] = {
+        const_cast<char*>(helper.c_str()), const_cast<char*>(folderArgument.c_str()),
+        const_cast<char*>(profiles.c_str()), const_cast<char*>(first.c_str()), nullptr};
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -63,7 +60,8 @@ TEST(CrashStormTest, EveryProfileHoldsOneCompleteVersionAfterEachKill)
     ProfileStore store(folder.path());
     std::vector<quint64> last(kProfiles);
     for (int p = 0; p < kProfiles; ++p)
-        ASSERT_TRUE(store.SaveLevelData(QStringLiteral("p%1|").arg(p) + LevelVersion::make(last[p])));
+        ASSERT_TRUE(
+            store.SaveLevelData(QStringLiteral("p%1|").arg(p) + LevelVersion::make(last[p])));
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(::testing::Message() << "random seed " << seed);

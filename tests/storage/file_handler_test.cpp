@@ -1,15 +1,11 @@
+#include "gtest_qt.h"
 #include "storage/file_handler.h"
-
 #include "temp_folder.h"
 
-#include "table_label.h"
-
+#include <algorithm>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -29,7 +25,9 @@ struct MatchCase
     bool matches;
 };
 
-class FilePatternTest : public ::testing::TestWithParam<MatchCase> {};
+class FilePatternTest : public ::testing::TestWithParam<MatchCase>
+{
+};
 
 TEST_P(FilePatternTest, MatchesLikeTheWindowsFinderWithoutRegardToCase)
 {
@@ -40,23 +38,22 @@ TEST_P(FilePatternTest, MatchesLikeTheWindowsFinderWithoutRegardToCase)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FilePatternTest,
-    ::testing::Values(
-        MatchCase{"CapitalExtension", "*.xml", "Bob.XML", true},
-        MatchCase{"LongerExtension", "*.xml", "bob.xmlx", false},
-        MatchCase{"NoDot", "*.xml", "xml", false},
-        MatchCase{"OnlyTheExtension", "*.xml", ".xml", true},
-        MatchCase{"QuestionIsOneCharacter", "?.xml", "a.xml", true},
-        MatchCase{"QuestionIsNotTwo", "?.xml", "ab.xml", false},
-        MatchCase{"QuestionIsNotNone", "?.xml", ".xml", false},
-        MatchCase{"QuestionTakesAnAccentedLetter", "?.xml", "é.xml", true},
-        MatchCase{"QuestionTakesASurrogatePair", "?.xml", "😀.xml", true},
-        MatchCase{"StarDotStarTakesNamesWithoutDot", "*.*", "README", true},
-        MatchCase{"StarsBacktrack", "a*b*c", "aXbYbZc", true},
-        MatchCase{"StarsNeedTheTail", "a*b*c", "aXbY", false},
-        MatchCase{"AccentedCapitals", "ÉLODIE.XML", "élodie.xml", true},
-        MatchCase{"SharpSAgainstItsCapitals", "STRASSE.XML", "straße.xml", true},
-        MatchCase{"OtherScriptsExactly", "名前.xml", "名前.xml", true},
-        MatchCase{"DifferentLetters", "alice.xml", "alicf.xml", false}),
+    ::testing::Values(MatchCase{"CapitalExtension", "*.xml", "Bob.XML", true},
+                      MatchCase{"LongerExtension", "*.xml", "bob.xmlx", false},
+                      MatchCase{"NoDot", "*.xml", "xml", false},
+                      MatchCase{"OnlyTheExtension", "*.xml", ".xml", true},
+                      MatchCase{"QuestionIsOneCharacter", "?.xml", "a.xml", true},
+                      MatchCase{"QuestionIsNotTwo", "?.xml", "ab.xml", false},
+                      MatchCase{"QuestionIsNotNone", "?.xml", ".xml", false},
+                      MatchCase{"QuestionTakesAnAccentedLetter", "?.xml", "é.xml", true},
+                      MatchCase{"QuestionTakesASurrogatePair", "?.xml", "😀.xml", true},
+                      MatchCase{"StarDotStarTakesNamesWithoutDot", "*.*", "README", true},
+                      MatchCase{"StarsBacktrack", "a*b*c", "aXbYbZc", true},
+                      MatchCase{"StarsNeedTheTail", "a*b*c", "aXbY", false},
+                      MatchCase{"AccentedCapitals", "ÉLODIE.XML", "élodie.xml", true},
+                      MatchCase{"SharpSAgainstItsCapitals", "STRASSE.XML", "straße.xml", true},
+                      MatchCase{"OtherScriptsExactly", "名前.xml", "名前.xml", true},
+                      MatchCase{"DifferentLetters", "alice.xml", "alicf.xml", false}),
     ByLabel());
 
 // ---- Listing ----------------------------------------------------------------------------
@@ -66,7 +63,7 @@ struct ListCase
     const char* label;
     QStringList files;
     QStringList folders;
-    QString pattern; // appended to the folder's path
+    QString pattern;      // appended to the folder's path
     QStringList expected; // in any order
 };
 
@@ -94,16 +91,25 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"NoMatchGivesOneEmptyName", {"notes.txt"}, {}, "/*.xml", {""}},
         ListCase{"EmptyFolderGivesOneEmptyName", {}, {}, "/*.xml", {""}},
         ListCase{"MissingFolderGivesOneEmptyName", {}, {}, "/missing/*.xml", {""}},
-        ListCase{"ExtensionInAnyCase", {"Bob.XML", "alice.xml", "notes.txt"}, {}, "/*.xml",
+        ListCase{"ExtensionInAnyCase",
+                 {"Bob.XML", "alice.xml", "notes.txt"},
+                 {},
+                 "/*.xml",
                  {"Bob.XML", "alice.xml"}},
         ListCase{"FolderNamedLikeAProfileIsSkipped", {"a.xml"}, {"old.xml"}, "/*.xml", {"a.xml"}},
         ListCase{"OnlyAFolderGivesOneEmptyName", {}, {"old.xml"}, "/*.xml", {""}},
-        ListCase{"TrailingSeparatorTakesEveryFile", {"a.xml", "b.txt", "README"}, {"sub"}, "/",
+        ListCase{"TrailingSeparatorTakesEveryFile",
+                 {"a.xml", "b.txt", "README"},
+                 {"sub"},
+                 "/",
                  {"a.xml", "b.txt", "README"}},
-        ListCase{"HiddenFilesAreListedAsWindowsDid", {".x.xml", "y.xml"}, {}, "/*.xml",
+        ListCase{"HiddenFilesAreListedAsWindowsDid",
+                 {".x.xml", "y.xml"},
+                 {},
+                 "/*.xml",
                  {".x.xml", "y.xml"}},
-        ListCase{"NonAsciiNames", {"Élodie.XML", "名前.xml"}, {}, "/*.xml",
-                 {"Élodie.XML", "名前.xml"}}),
+        ListCase{
+            "NonAsciiNames", {"Élodie.XML", "名前.xml"}, {}, "/*.xml", {"Élodie.XML", "名前.xml"}}),
     ByLabel());
 
 class GetFileListOrderTest : public ::testing::Test
@@ -115,10 +121,12 @@ protected:
 TEST_F(GetFileListOrderTest, KeepsTheFoldersOrderAndPutsTheFirstFileFirstEvenAfterAFolder)
 {
     ASSERT_TRUE(m_folder.isValid());
+    // The delivery order is the file system's own (by creation, reversed, or hashed): a folder
+    // made before the files and more made after them until one of them comes first.
+    ASSERT_TRUE(m_folder.makeFolder("old.xml"));
     ASSERT_TRUE(m_folder.writeBytes("bob.xml", "x"));
     ASSERT_TRUE(m_folder.writeBytes("carol.xml", "x"));
-    // The delivery order is the file system's own; add folders until one comes before a file.
-    for (int i = 0; i < 64 && m_folder.deliveryOrder().front().second == false; ++i)
+    for (int i = 0; i < 64 && !m_folder.deliveryOrder().front().second; ++i)
         ASSERT_TRUE(m_folder.makeFolder(QStringLiteral("old%1.xml").arg(i)));
     const auto order = m_folder.deliveryOrder();
     ASSERT_TRUE(order.front().second) << "no folder was delivered before the files";
@@ -167,12 +175,18 @@ TEST_F(GetFileWriteTimeTest, CountsHundredNanosecondsSince1601)
     const quint64 later = FileHandler::GetFileWriteTime(m_folder.path("later.xml"));
     // 1970-01-01 as a Windows FILETIME; the fraction is kept to 100 ns, not rounded.
     EXPECT_EQ(epoch, 116'444'736'000'000'000u);
-    EXPECT_EQ(later - epoch, 1000u * 10'000'000u + 1'234'567u);
+    EXPECT_EQ(later - epoch, quint64{1000} * 10'000'000 + 1'234'567);
 }
 
 // ---- Reading ----------------------------------------------------------------------------
 
-enum class Kind { File, Folder, Fifo, Missing };
+enum class Kind
+{
+    File,
+    Folder,
+    Fifo,
+    Missing
+};
 
 struct ReadCase
 {
@@ -193,12 +207,17 @@ TEST_P(ReadWholeFileTest, ReadsTheWholeTextOrNothing)
 {
     const ReadCase& c = GetParam();
     switch (c.kind) {
-    case Kind::File: ASSERT_TRUE(m_folder.writeBytes(c.name, c.bytes)); break;
-    case Kind::Folder: ASSERT_TRUE(m_folder.makeFolder(c.name)); break;
+    case Kind::File:
+        ASSERT_TRUE(m_folder.writeBytes(c.name, c.bytes));
+        break;
+    case Kind::Folder:
+        ASSERT_TRUE(m_folder.makeFolder(c.name));
+        break;
     case Kind::Fifo:
         ASSERT_EQ(::mkfifo(QFile::encodeName(m_folder.path(c.name)).constData(), 0644), 0);
         break;
-    case Kind::Missing: break;
+    case Kind::Missing:
+        break;
     }
     const QString text = FileHandler::ReadWholeFile(m_folder.path(c.name));
     EXPECT_EQ(text, c.expected);
@@ -206,18 +225,20 @@ TEST_P(ReadWholeFileTest, ReadsTheWholeTextOrNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadWholeFileTest,
-    ::testing::Values(
-        ReadCase{"EmptyFile", "empty.xml", Kind::File, "", ""},
-        ReadCase{"LineEndIsKept", "abc.xml", Kind::File, "abc\r\n", "abc\r\n"},
-        ReadCase{"TrailingBlanksAndLinesAreKept", "blank.xml", Kind::File, "a  \n\n", "a  \n\n"},
-        ReadCase{"EmbeddedNul", "nul.xml", Kind::File, QByteArray("a\0b", 3), QString::fromUtf16(u"a\0b", 3)},
-        ReadCase{"Utf8", "utf8.xml", Kind::File, "名前 Zoë\r\n", "名前 Zoë\r\n"},
-        ReadCase{"ByteOrderMarkIsKept", "bom.xml", Kind::File, "\xEF\xBB\xBFhi", "\uFEFFhi"},
-        ReadCase{"Windows1252", "old.xml", Kind::File, "Caf\xE9 \x80", "Café €"},
-        ReadCase{"HiddenFileIsAbsent", ".hidden.xml", Kind::File, "secret", ""},
-        ReadCase{"FolderIsAbsent", "folder.xml", Kind::Folder, "", ""},
-        ReadCase{"FifoIsAbsentAndDoesNotBlock", "pipe.xml", Kind::Fifo, "", ""},
-        ReadCase{"MissingFile", "missing.xml", Kind::Missing, "", ""}),
+    ::testing::Values(ReadCase{"EmptyFile", "empty.xml", Kind::File, "", ""},
+                      ReadCase{"LineEndIsKept", "abc.xml", Kind::File, "abc\r\n", "abc\r\n"},
+                      ReadCase{"TrailingBlanksAndLinesAreKept", "blank.xml", Kind::File, "a  \n\n",
+                               "a  \n\n"},
+                      ReadCase{"EmbeddedNul", "nul.xml", Kind::File, QByteArray("a\0b", 3),
+                               QString::fromUtf16(u"a\0b", 3)},
+                      ReadCase{"Utf8", "utf8.xml", Kind::File, "名前 Zoë\r\n", "名前 Zoë\r\n"},
+                      ReadCase{"ByteOrderMarkIsKept", "bom.xml", Kind::File, "\xEF\xBB\xBFhi",
+                               QChar(0xFEFF) + QString("hi")},
+                      ReadCase{"Windows1252", "old.xml", Kind::File, "Caf\xE9 \x80", "Café €"},
+                      ReadCase{"HiddenFileIsAbsent", ".hidden.xml", Kind::File, "secret", ""},
+                      ReadCase{"FolderIsAbsent", "folder.xml", Kind::Folder, "", ""},
+                      ReadCase{"FifoIsAbsentAndDoesNotBlock", "pipe.xml", Kind::Fifo, "", ""},
+                      ReadCase{"MissingFile", "missing.xml", Kind::Missing, "", ""}),
     ByLabel());
 
 TEST(ReadWholeFileSizeTest, ReadsLargeFilesWhole)
@@ -277,8 +298,8 @@ TEST_F(WriteWholeFileTest, KeepsThePermissionsOfAnExistingFileAndUsesTheUmaskFor
     ASSERT_TRUE(keptWritten);
     ASSERT_TRUE(freshWritten);
 
-    struct stat kept {};
-    struct stat fresh {};
+    struct stat kept = {};
+    struct stat fresh = {};
     ASSERT_EQ(::stat(QFile::encodeName(m_folder.path("kept.xml")).constData(), &kept), 0);
     ASSERT_EQ(::stat(QFile::encodeName(m_folder.path("fresh.xml")).constData(), &fresh), 0);
     EXPECT_EQ(kept.st_mode & 07777, 0640u);
@@ -339,14 +360,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FindCase{"OtherCase", {"alice.xml"}, {}, "ALICE.xml", "alice.xml"},
         FindCase{"ExactSpellingFirst", {"ALICE.xml", "alice.xml"}, {}, "alice.xml", "alice.xml"},
-        FindCase{"LowestByteOrderOfSeveral", {"Alice.xml", "ALICE.xml", "aLICE.xml"}, {},
-                 "alice.xml", "ALICE.xml"},
+        FindCase{"LowestByteOrderOfSeveral",
+                 {"Alice.xml", "ALICE.xml", "aLICE.xml"},
+                 {},
+                 "alice.xml",
+                 "ALICE.xml"},
         FindCase{"FoldersDoNotCount", {"BOB.xml"}, {"bob.xml", "Bob.xml"}, "bob.xml", "BOB.xml"},
         FindCase{"NoneGivesEmpty", {"alice.xml"}, {}, "bob.xml", ""},
         FindCase{"AccentedCapitals", {"élodie.xml"}, {}, "ÉLODIE.xml", "élodie.xml"},
         FindCase{"SharpS", {"straße.xml"}, {}, "STRASSE.xml", "straße.xml"},
-        FindCase{"GreekFinalSigma", {"οδυσσευς.xml"}, {}, "ΟΔΥΣΣΕΥΣ.xml",
-                 "οδυσσευς.xml"}),
+        FindCase{"GreekFinalSigma", {"οδυσσευς.xml"}, {}, "ΟΔΥΣΣΕΥΣ.xml", "οδυσσευς.xml"}),
     ByLabel());
 
 TEST(FindFileIgnoringCaseMissingFolderTest, GivesEmpty)

@@ -1,25 +1,26 @@
+#include "gtest_qt.h"
 #include "storage/game_documents.h"
-
 #include "temp_folder.h"
 
-#include "table_label.h"
-
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace {
 
-enum class Document { HighScores, ConfigData };
+enum class Document
+{
+    HighScores,
+    ConfigData
+};
 
 struct DocumentCase
 {
     const char* label;
     Document document;
-    std::optional<QString> saved;  // through the store; nullopt: not saved
-    QByteArray placed;             // bytes put there by another program instead, when not saved
+    std::optional<QString> saved; // through the store; nullopt: not saved
+    QByteArray placed;            // bytes put there by another program instead, when not saved
     std::optional<QByteArray> expectedFile; // nullopt: no file
-    bool expectDefault;            // otherwise the answer is the file's text as read
+    bool expectDefault;                     // otherwise the answer is the file's text as read
 };
 
 class GameDocumentsTest : public ::testing::TestWithParam<DocumentCase>
@@ -47,8 +48,8 @@ TEST_P(GameDocumentsTest, StoresWithALineEndAndFallsBackWhenTooShort)
     }
 
     const QString answer = scores ? m_documents.ReadHighScores() : m_documents.ReadConfigData();
-    const QString fallback = scores ? GameDocuments::DefaultHighScores
-                                    : GameDocuments::DefaultConfigData;
+    const QString fallback =
+        scores ? GameDocuments::DefaultHighScores : GameDocuments::DefaultConfigData;
     if (c.expectDefault)
         EXPECT_EQ(answer, fallback);
     else
@@ -66,27 +67,46 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DocumentCase{"ScoresMissing", Document::HighScores, {}, {}, {}, true},
         DocumentCase{"ScoresEmptySaveIsTwoBytes", Document::HighScores, "", {}, "\r\n", true},
-        DocumentCase{"ScoresEightCharactersReadAsTen", Document::HighScores, "12345678", {},
-                     "12345678\r\n", false},
-        DocumentCase{"ScoresSevenCharactersReadAsNine", Document::HighScores, "1234567", {},
-                     "1234567\r\n", true},
-        DocumentCase{"ScoresNineBytesWithoutLineEnd", Document::HighScores, {}, "123456789",
-                     "123456789", true},
-        DocumentCase{"ScoresTenBytesWithoutLineEnd", Document::HighScores, {}, "1234567890",
-                     "1234567890", false},
-        DocumentCase{"ScoresDocument", Document::HighScores,
-                     "<highscores><users><0>Zoë</0></users></highscores>", {},
-                     "<highscores><users><0>Zoë</0></users></highscores>\r\n", false},
-        DocumentCase{"ConfigMissing", Document::ConfigData, {}, {}, {}, true},
-        DocumentCase{"ConfigThreeCharactersReadAsFive", Document::ConfigData, "abc", {},
-                     "abc\r\n", false},
-        DocumentCase{"ConfigTwoCharactersReadAsFour", Document::ConfigData, "ab", {}, "ab\r\n",
+        DocumentCase{"ScoresEightCharactersReadAsTen",
+                     Document::HighScores,
+                     "12345678",
+                     {},
+                     "12345678\r\n",
+                     false},
+        DocumentCase{"ScoresSevenCharactersReadAsNine",
+                     Document::HighScores,
+                     "1234567",
+                     {},
+                     "1234567\r\n",
                      true},
+        DocumentCase{"ScoresNineBytesWithoutLineEnd",
+                     Document::HighScores,
+                     {},
+                     "123456789",
+                     "123456789",
+                     true},
+        DocumentCase{"ScoresTenBytesWithoutLineEnd",
+                     Document::HighScores,
+                     {},
+                     "1234567890",
+                     "1234567890",
+                     false},
+        DocumentCase{"ScoresDocument",
+                     Document::HighScores,
+                     "<highscores><users><0>Zoë</0></users></highscores>",
+                     {},
+                     "<highscores><users><0>Zoë</0></users></highscores>\r\n",
+                     false},
+        DocumentCase{"ConfigMissing", Document::ConfigData, {}, {}, {}, true},
+        DocumentCase{
+            "ConfigThreeCharactersReadAsFive", Document::ConfigData, "abc", {}, "abc\r\n", false},
+        DocumentCase{
+            "ConfigTwoCharactersReadAsFour", Document::ConfigData, "ab", {}, "ab\r\n", true},
         // Counted in characters, not bytes: 4 characters in 7 bytes, 5 in 9.
-        DocumentCase{"ConfigCountsCharactersNotBytes", Document::ConfigData, "é€", {},
-                     "é€\r\n", true},
-        DocumentCase{"ConfigFiveCharactersInNineBytes", Document::ConfigData, "éé€", {},
-                     "éé€\r\n", false}),
+        DocumentCase{
+            "ConfigCountsCharactersNotBytes", Document::ConfigData, "é€", {}, "é€\r\n", true},
+        DocumentCase{
+            "ConfigFiveCharactersInNineBytes", Document::ConfigData, "éé€", {}, "éé€\r\n", false}),
     ByLabel());
 
 class GameDocumentsFolderTest : public ::testing::Test

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <optional>
 
 namespace LevelVersion {
@@ -25,15 +24,15 @@ inline quint32 checksum(QStringView payload)
 /// payload whose length and characters vary with the number (no "|", which ends the data).
 inline QString make(quint64 sequence)
 {
-    static const QStringList alphabet{"a", "b", "c", "X", "Y", "Z", "0", "9", " ", "<", ">",
-                                      "/", "=", "\"", "é", "€", "名", "😀", "\r", "\n"};
+    static const QStringList alphabet{"a", "b", "c", "X",  "Y", "Z", "0",  "9", " ",  "<",
+                                      ">", "/", "=", "\"", "é", "€", "名", "😀", "\r", "\n"};
     const quint64 count = (sequence * 7919u) % 12000u;
     QString payload;
     payload.reserve(qsizetype(count) * 2);
     for (quint64 i = 0; i < count; ++i)
         payload += alphabet[qsizetype((sequence + i * 31u) % quint64(alphabet.size()))];
-    return QStringLiteral("%1;%2;%3;").arg(sequence).arg(payload.size()).arg(checksum(payload))
-        + payload;
+    return QStringLiteral("%1;%2;%3;").arg(sequence).arg(payload.size()).arg(checksum(payload)) +
+           payload;
 }
 
 /// The sequence number of a stored profile: one complete version followed by "\r\n";

@@ -4,9 +4,7 @@
 // of the rule itself and of the store that applies it.
 
 #include <QString>
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -37,7 +35,7 @@ inline std::vector<NameCase> refusedNames()
         {"LoneHighSurrogate", QString(u'a') + QChar(0xD83D)},
         {"LoneLowSurrogate", QString(QChar(0xDE00)) + u'a'},
         {"ReversedPair", QString(QChar(0xDE00)) + QChar(0xD83D)},
-        {"TooLongAscii", QString(252, u'a')},    // 256 bytes with ".xml"
+        {"TooLongAscii", QString(252, u'a')},          // 256 bytes with ".xml"
         {"TooLongInBytes", QString(126, QChar(0xE9))}, // 252 bytes of UTF-8 + 4
     };
 }

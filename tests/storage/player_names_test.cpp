@@ -1,32 +1,32 @@
-#include "storage/player_names.h"
-
+#include "gtest_qt.h"
 #include "player_name_cases.h"
-
-#include "table_label.h"
+#include "storage/player_names.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class RefusedNameTest : public ::testing::TestWithParam<NameCase> {};
+class RefusedNameTest : public ::testing::TestWithParam<NameCase>
+{
+};
 
 TEST_P(RefusedNameTest, GivesAReason)
 {
     EXPECT_FALSE(PlayerNames::refusalReason(GetParam().name).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RefusedNameTest, ::testing::ValuesIn(refusedNames()),
-                         ByLabel());
+INSTANTIATE_TEST_SUITE_P(Table, RefusedNameTest, ::testing::ValuesIn(refusedNames()), ByLabel());
 
-class AcceptedNameTest : public ::testing::TestWithParam<NameCase> {};
+class AcceptedNameTest : public ::testing::TestWithParam<NameCase>
+{
+};
 
 TEST_P(AcceptedNameTest, GivesNoReason)
 {
     EXPECT_EQ(PlayerNames::refusalReason(GetParam().name), QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AcceptedNameTest, ::testing::ValuesIn(acceptedNames()),
-                         ByLabel());
+INSTANTIATE_TEST_SUITE_P(Table, AcceptedNameTest, ::testing::ValuesIn(acceptedNames()), ByLabel());
 
 TEST(PlayerNamesTest, ProfileFileNameAddsTheExtension)
 {

@@ -1,9 +1,7 @@
-#include "storage/profile_store.h"
-
+#include "gtest_qt.h"
 #include "player_name_cases.h"
+#include "storage/profile_store.h"
 #include "temp_folder.h"
-
-#include "table_label.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +17,9 @@ struct OrderCase
     QString expected;
 };
 
-class PlayerListOrderTest : public ::testing::TestWithParam<OrderCase> {};
+class PlayerListOrderTest : public ::testing::TestWithParam<OrderCase>
+{
+};
 
 TEST_P(PlayerListOrderTest, SwapsTheNewestToTheFrontAndMovesNothingElse)
 {
@@ -34,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"LastIsNewest", {"a.xml", "b.xml", "c.xml"}, {1, 2, 3}, "C,B,A"},
         OrderCase{"MiddleIsNewest", {"a.xml", "b.xml", "c.xml"}, {1, 3, 2}, "B,A,C"},
         OrderCase{"FirstIsNewest", {"a.xml", "b.xml", "c.xml"}, {3, 1, 2}, "A,B,C"},
-        OrderCase{"OthersKeepTheirPlaces", {"a.xml", "b.xml", "c.xml", "d.xml"}, {4, 3, 2, 9},
-                  "D,B,C,A"},
+        OrderCase{
+            "OthersKeepTheirPlaces", {"a.xml", "b.xml", "c.xml", "d.xml"}, {4, 3, 2, 9}, "D,B,C,A"},
         OrderCase{"EqualTimesKeepTheFirst", {"a.xml", "b.xml", "c.xml"}, {5, 5, 5}, "A,B,C"},
         OrderCase{"EqualNewestKeepsTheEarlier", {"a.xml", "b.xml", "c.xml"}, {1, 7, 7}, "B,A,C"},
         OrderCase{"UnknownTimesMoveNothing", {"a.xml", "b.xml"}, {0, 0}, "A,B"},
@@ -97,7 +97,7 @@ TEST_F(ProfileStoreTest, ListPutsTheNewestFirstInTheFoldersOwnOrder)
         {{100, 300, 200}, {0, 0, 0}, {names[1], names[0], names[2]}},
         {{300, 300, 300}, {0, 0, 0}, {names[0], names[1], names[2]}},
         {{300, 300, 300}, {0, 100, 0}, {names[1], names[0], names[2]}}, // one tick apart
-        {{300, 300, 300}, {0, 50, 0}, {names[0], names[1], names[2]}}, // within one tick
+        {{300, 300, 300}, {0, 50, 0}, {names[0], names[1], names[2]}},  // within one tick
     };
     for (const auto& c : cases) {
         for (int i = 0; i < 3; ++i)
@@ -130,7 +130,9 @@ struct SaveCase
     QByteArray expected;
 };
 
-class ProfileSaveTest : public ProfileStoreTest, public ::testing::WithParamInterface<SaveCase> {};
+class ProfileSaveTest : public ProfileStoreTest, public ::testing::WithParamInterface<SaveCase>
+{
+};
 
 TEST_P(ProfileSaveTest, StoresTheSecondPieceAndALineEnd)
 {
@@ -199,13 +201,13 @@ TEST_F(ProfileStoreTest, DeleteRemovesOnlyThatProfile)
 struct CaseMatchCase
 {
     const char* label;
-    QString fileName;  // as the file exists on disk
-    QString gameName;  // as the game passes it back
+    QString fileName; // as the file exists on disk
+    QString gameName; // as the game passes it back
 };
 
-class ProfileCaseTest : public ProfileStoreTest,
-                        public ::testing::WithParamInterface<CaseMatchCase>
-{};
+class ProfileCaseTest : public ProfileStoreTest, public ::testing::WithParamInterface<CaseMatchCase>
+{
+};
 
 TEST_P(ProfileCaseTest, EveryCommandFindsTheFileWhateverTheCaseAndKeepsItsName)
 {
@@ -226,20 +228,20 @@ TEST_P(ProfileCaseTest, EveryCommandFindsTheFileWhateverTheCaseAndKeepsItsName)
     EXPECT_EQ(m_root.entries("a/save"), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ProfileCaseTest,
-    ::testing::Values(CaseMatchCase{"Ascii", "alice.xml", "ALICE"},
-                      CaseMatchCase{"CapitalExtension", "Bob.XML", "BOB"},
-                      CaseMatchCase{"Accented", "élodie.xml", "ÉLODIE"},
-                      CaseMatchCase{"SharpS", "straße.xml", "STRASSE"},
-                      CaseMatchCase{"Cyrillic", "иван.xml", "ИВАН"}),
-    ByLabel());
+INSTANTIATE_TEST_SUITE_P(Table, ProfileCaseTest,
+                         ::testing::Values(CaseMatchCase{"Ascii", "alice.xml", "ALICE"},
+                                           CaseMatchCase{"CapitalExtension", "Bob.XML", "BOB"},
+                                           CaseMatchCase{"Accented", "élodie.xml", "ÉLODIE"},
+                                           CaseMatchCase{"SharpS", "straße.xml", "STRASSE"},
+                                           CaseMatchCase{"Cyrillic", "иван.xml", "ИВАН"}),
+                         ByLabel());
 
 // ---- Names from the movie ---------------------------------------------------------------
 
 class RefusedProfileNameTest : public ProfileStoreTest,
                                public ::testing::WithParamInterface<NameCase>
-{};
+{
+};
 
 TEST_P(RefusedProfileNameTest, TouchesNoFileInsideOrOutsideTheFolder)
 {
@@ -264,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedProfileNameTest, ::testing::ValuesIn(refu
 
 class UnusualProfileNameTest : public ProfileStoreTest,
                                public ::testing::WithParamInterface<NameCase>
-{};
+{
+};
 
 TEST_P(UnusualProfileNameTest, WorksLikeAnyOther)
 {

@@ -4,15 +4,12 @@
 // the storm is under way.
 
 #include "level_version.h"
-
 #include "storage/profile_store.h"
 
 #include <QString>
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -26,7 +23,8 @@ int main(int argc, char** argv)
     bool announced = false;
     for (;;) {
         for (int p = 0; p < profiles; ++p) {
-            if (!store.SaveLevelData(QStringLiteral("p%1|").arg(p) + LevelVersion::make(sequence++)))
+            if (!store.SaveLevelData(QStringLiteral("p%1|").arg(p) +
+                                     LevelVersion::make(sequence++)))
                 return 1;
         }
         if (!announced) {

@@ -3,16 +3,13 @@
 
 #include "storage/game_documents.h"
 #include "storage/profile_store.h"
-
 #include "temp_folder.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,9 +60,10 @@ TEST_F(FullDiskTest, ASaveThatDoesNotFitLeavesTheOldContentAndNoTemporary)
     // of space midway.
     const QByteArray piece(16 * 1024, 'f');
     int pieces = 0;
-    while (m_folder.writeBytes(QStringLiteral("filler%1").arg(pieces), piece))
+    while (pieces < 100 && m_folder.writeBytes(QStringLiteral("filler%1").arg(pieces), piece))
         ++pieces;
     ASSERT_GT(pieces, 2);
+    ASSERT_LT(pieces, 100) << "the disk did not fill up";
     ASSERT_TRUE(QFile::remove(m_folder.path("filler0")));
     const auto before = m_folder.snapshot();
 

@@ -11,11 +11,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-
 #include <utility>
 #include <vector>
 
@@ -30,8 +28,9 @@ public:
     bool writeBytes(const QString& relative, const QByteArray& bytes) const
     {
         QFile file(path(relative));
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && file.write(bytes) == bytes.size();
+        // flush() so that a full disk shows here rather than in a silent close().
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(bytes) == bytes.size() && file.flush();
     }
 
     /// The file's bytes; a null array when it cannot be read.
@@ -43,7 +42,7 @@ public:
 
     bool exists(const QString& relative) const
     {
-        struct stat status {};
+        struct stat status = {};
         return ::lstat(QFile::encodeName(path(relative)).constData(), &status) == 0;
     }
 
@@ -59,9 +58,9 @@ public:
     /// The names of a folder's entries, sorted, hidden ones included.
     QStringList entries(const QString& relative = QString()) const
     {
-        QStringList names = QDir(relative.isEmpty() ? path() : path(relative))
-                                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                           | QDir::NoDotAndDotDot);
+        QStringList names =
+            QDir(relative.isEmpty() ? path() : path(relative))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         names.sort();
         return names;
     }
@@ -70,7 +69,8 @@ public:
     std::vector<std::pair<QString, bool>> deliveryOrder(const QString& relative = QString()) const
     {
         std::vector<std::pair<QString, bool>> order;
-        DIR* dir = ::opendir(QFile::encodeName(relative.isEmpty() ? path() : path(relative)).constData());
+        DIR* dir =
+            ::opendir(QFile::encodeName(relative.isEmpty() ? path() : path(relative)).constData());
         if (!dir)
             return order;
         while (const dirent* entry = ::readdir(dir)) {

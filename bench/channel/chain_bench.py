@@ -1,0 +1,810 @@
+#!/usr/bin/env python3
+"""The whole command chain, measured against a plain browser playing the same movie.
+
+Two sides play the same QLMR.swf with the same web player files (the ruffle/ folder next to the
+host), in bench mode: the movie sends "ReadConfigData", gets the answer through its
+ConfigDataReadComplete callback, echoes it at once ("echo:ConfigDataReadComplete") and sends the
+next one, N times, then "benchDone".
+
+- host: the real host program (--trace) on an Xvfb display of its own. Its trace gives the
+  time of every command and document on the host's clock.
+- browser: Debian's Chromium, headless, on a page served here on 127.0.0.1. The page answers
+  each ReadConfigData through a MessageChannel hop (a callback cannot be called from inside the
+  FSCommand handler, and setTimeout(0) is clamped) and times the loop with performance.now().
+
+Runs alternate host, browser, host, ... for --rounds rounds. Per run:
+  start     process spawned -> first FSCommand ("movieReady") seen by the peer, seconds
+  rtt       ReadConfigData seen -> echo of its answer seen, per trip: median and p95, ms
+            (host: from the trace; browser: in the page)
+  pss       PSS summed over the whole process tree (every descendant and every process of its
+            session) right after "benchDone", MiB
+  cpu       user+system CPU seconds of that tree at the same moment
+  other CPU CPU seconds the rest of the machine used from spawn to that moment, and stolen the
+            CPU seconds the hypervisor took meanwhile: a run with much of either was disturbed
+            and is worth repeating
+The player draws with the same renderer on both sides (canvas, which is what the host's view
+gets without a GPU) unless --browser-renderer says otherwise.
+Then the median over the runs of each side, and host/browser ratios.
+
+Standard library only. Everything it starts is ended before it returns.
+"""
+
+import argparse
+import fcntl
+import http.server
+import json
+import math
+import os
+import shutil
+import signal
+import socketserver
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+DEFAULT_HOST = os.path.join(REPO, "build", "bench", "app", "quillmoor")
+CHROMIUM = "/usr/bin/chromium"
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
+# Trips left out of the "settled" figures, shown beside the main ones.
+SETTLE_TRIPS = 50
+# Other work on the machine during a run beyond this many CPU seconds marks the run disturbed.
+DISTURBED_S = 0.5
+
+# What the host reads from the data folder and the page answers with: a small config.dat as
+# the game writes it. The host hands over the file's text, line end included.
+CONFIG_TEXT = ("<config><sound>80</sound><music>65</music><fullscreen>1</fullscreen>"
+               "<quality>high</quality><lastPlayer>Ada</lastPlayer></config>\r\n")
+
+# The same player settings as the host's own page, so that both sides do the same work.
+PLAYER_OPTIONS = {
+    "allowScriptAccess": True,
+    "autoplay": "on",
+    "unmuteOverlay": "hidden",
+    "splashScreen": False,
+    "contextMenu": "off",
+    "menu": False,
+    "letterbox": "on",
+    "scale": "showAll",
+    "quality": "high",
+    "wmode": "window",
+    "backgroundColor": "#000000",
+    "openUrlMode": "deny",
+    "polyfills": False,
+    "warnOnUnsupportedContent": False,
+    "showSwfDownload": False,
+    "logLevel": "warn",
+}
+
+PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>chain bench</title>
+<style>html,body{margin:0;padding:0;width:100%;height:100%;overflow:hidden;background:#000}
+ruffle-player{display:block;width:100%;height:100%}</style>
+<script>
+window.RufflePlayer = window.RufflePlayer || {};
+window.RufflePlayer.config = {publicPath: new URL("ruffle/", document.baseURI).href, polyfills: false};
+</script>
+<script src="ruffle/ruffle.js"></script>
+</head><body><script>
+"use strict";
+const RUN = __RUN__, TRIPS = __TRIPS__, CONFIG = __CONFIG__, OPTIONS = __OPTIONS__;
+// The player names the renderer it chose in one console line; keep it for the report.
+// The same line tells when the player's instance exists (its code and wasm loaded).
+let renderer = "", playerUp = null;
+const scriptStart = performance.now();
+const consoleLog = console.log.bind(console);
+console.log = (...args) => {
+  const m = /Used renderer: ([^)]*)\)/.exec(String(args[0]));
+  if (m) { renderer = m[1]; playerUp = performance.now(); }
+  consoleLog(...args);
+};
+function report(event, data) {
+  fetch("report/" + RUN + "/" + event, {method: "POST", body: JSON.stringify(data)}).catch(() => {});
+}
+const sent = [], rtt = [];
+const answers = [];
+let mismatched = 0, unexpected = 0, player = null;
+// The answer goes out after the FSCommand handler has returned, one task later.
+const hop = new MessageChannel();
+hop.port1.onmessage = () => {
+  const arg = answers.shift();
+  try {
+    player.ruffle().callExternalInterface("ConfigDataReadComplete", arg);
+  } catch (e) {
+    report("error", {message: "callExternalInterface: " + e});
+  }
+};
+function onFSCommand(command, arg) {
+  const t = performance.now();
+  switch (command) {
+  case "movieReady":
+    report("ready", {wall_ms: performance.timeOrigin + t, since_origin_ms: t,
+                     origin_wall_ms: performance.timeOrigin, script_ms: scriptStart,
+                     player_up_ms: playerUp});
+    break;
+  case "ReadConfigData":
+    sent.push(t);
+    answers.push(CONFIG);
+    hop.port2.postMessage(0);
+    break;
+  case "echo:ConfigDataReadComplete":
+    rtt.push(t - sent[rtt.length]);
+    if (arg !== CONFIG) mismatched++;
+    break;
+  case "benchDone":
+    report("done", {rtt_ms: rtt, renderer: renderer,
+                    isolated: self.crossOriginIsolated, sent: sent.length, mismatched: mismatched,
+                    unexpected: unexpected, total: String(arg)});
+    break;
+  default:
+    unexpected++;
+  }
+  return true;
+}
+player = window.RufflePlayer.newest().createPlayer();
+document.body.append(player);
+player.ruffle().addFSCommandHandler(onFSCommand);
+player.ruffle().load(Object.assign({url: "QLMR.swf", parameters: "bench=" + TRIPS}, OPTIONS))
+  .catch((e) => report("error", {message: "load: " + e}));
+</script></body></html>
+"""
+
+
+# ----------------------------------------------------------------------------- processes
+
+def read_stat(pid):
+    """(ppid, session, cpu ticks) of one process, or None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            data = f.read().decode("latin-1")
+    except OSError:
+        return None
+    rest = data[data.rfind(")") + 2:].split()
+    # rest[0] is the state; ppid, pgrp, session follow; utime and stime are fields 14 and 15.
+    return int(rest[1]), int(rest[3]), int(rest[11]) + int(rest[12])
+
+
+def tree_pids(root):
+    """The root, all its descendants and every process of its session (the root leads one)."""
+    stats = {}
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            st = read_stat(int(name))
+            if st:
+                stats[int(name)] = st
+    found = {root} if root in stats else set()
+    found |= {pid for pid, (_, sid, _) in stats.items() if sid == root}
+    grew = True
+    while grew:
+        grew = False
+        for pid, (ppid, _, _) in stats.items():
+            if ppid in found and pid not in found:
+                found.add(pid)
+                grew = True
+    return found, stats
+
+
+def memory_of(pids):
+    """PSS and RSS in KiB summed over these processes, from smaps_rollup."""
+    pss = rss = 0
+    counted = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        pss += int(line.split()[1])
+                    elif line.startswith("Rss:"):
+                        rss += int(line.split()[1])
+            counted += 1
+        except OSError:
+            pass
+    return pss, rss, counted
+
+
+def machine_busy_s():
+    """CPU seconds the whole machine has spent busy (not idle, not waiting on I/O, not taken
+    by the hypervisor) and stolen by the hypervisor."""
+    with open("/proc/stat") as f:
+        ticks = [int(x) for x in f.readline().split()[1:]]
+    return (sum(ticks[:7]) - ticks[3] - ticks[4]) / CLK_TCK, ticks[7] / CLK_TCK
+
+
+# The display server of the host's runs: its CPU is counted apart, neither the host's nor other work.
+DISPLAY_SERVER = []
+
+
+def cpu_of(pid):
+    st = read_stat(pid)
+    return st[2] / CLK_TCK if st else 0.0
+
+
+def machine_counters():
+    """What a run's disturbance is measured against: the machine's busy and stolen time, this
+    script's own CPU and the display server's."""
+    busy, stolen = machine_busy_s()
+    own = os.times()
+    return busy, stolen, own.user + own.system, sum(cpu_of(p) for p in DISPLAY_SERVER)
+
+
+def wait_for_quiet(limit_s, cores=0.2):
+    """Waits, at most limit_s, for a half second in which the machine is nearly idle; returns
+    the seconds waited."""
+    start = time.monotonic()
+    while True:
+        busy0, t0 = machine_busy_s()[0], time.monotonic()
+        time.sleep(0.5)
+        busy = (machine_busy_s()[0] - busy0) / (time.monotonic() - t0)
+        waited = time.monotonic() - start
+        if busy < cores or waited >= limit_s:
+            return waited
+
+
+def sample_tree(root, busy_at_spawn=None):
+    """Memory and CPU of the tree; with the machine's busy time at spawn, also how much CPU went
+    to everything else meanwhile (other work on the machine disturbs a run)."""
+    pids, stats = tree_pids(root)
+    pss, rss, counted = memory_of(pids)
+    ticks = sum(stats[p][2] for p in pids if p in stats)
+    sample = {"pss_mib": pss / 1024.0, "rss_mib": rss / 1024.0, "processes": counted,
+              "cpu_s": ticks / CLK_TCK}
+    if busy_at_spawn is not None:
+        now = machine_counters()
+        delta = [b - a for a, b in zip(busy_at_spawn, now)]
+        sample["display_cpu_s"] = delta[3]
+        sample["other_cpu_s"] = delta[0] - sample["cpu_s"] - delta[2] - delta[3]
+        sample["stolen_s"] = delta[1]
+    return sample
+
+
+def end_tree(proc):
+    """Ends a process started in a session of its own, with everything it started."""
+    if proc is None:
+        return
+    for sig, grace in ((signal.SIGTERM, 3.0), (signal.SIGKILL, 5.0)):
+        pids, _ = tree_pids(proc.pid)
+        if not pids and proc.poll() is not None:
+            break
+        try:
+            os.killpg(proc.pid, sig)
+        except ProcessLookupError:
+            pass
+        for pid in pids:
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + grace
+        while time.monotonic() < deadline:
+            proc.poll()
+            if not tree_pids(proc.pid)[0]:
+                break
+            time.sleep(0.05)
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        pass
+    left, _ = tree_pids(proc.pid)
+    if left:
+        print(f"warning: processes left behind: {sorted(left)}", file=sys.stderr)
+
+
+class VirtualDisplay:
+    """Xvfb of our own for the host; -noreset so that it stays the same between runs."""
+
+    def __init__(self):
+        self.proc = None
+        self.display = None
+
+    def __enter__(self):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-noreset",
+             "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_fd)
+        ready = threading.Event()
+        number = []
+
+        def read():
+            with os.fdopen(read_fd) as pipe:
+                number.append(pipe.readline().strip())
+            ready.set()
+
+        threading.Thread(target=read, daemon=True).start()
+        if not ready.wait(15) or not number or not number[0]:
+            end_tree(self.proc)
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number[0]
+        DISPLAY_SERVER.append(self.proc.pid)
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc.pid in DISPLAY_SERVER:
+            DISPLAY_SERVER.remove(self.proc.pid)
+        end_tree(self.proc)
+
+
+# ----------------------------------------------------------------------------- statistics
+
+def percentile(values, q):
+    """Nearest rank."""
+    if not values:
+        return float("nan")
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(q * len(ordered)) - 1)]
+
+
+def rtt_stats(rtt_ms, warmup):
+    used = rtt_ms[warmup:]
+    # The same without the first trips, which overlap the player's own start-up work.
+    settled = rtt_ms[max(warmup, SETTLE_TRIPS):] or used
+    return {"trips": len(rtt_ms), "used": len(used),
+            "settled_median_ms": statistics.median(settled),
+            "settled_p95_ms": percentile(settled, 0.95),
+            "rtt_median_ms": statistics.median(used) if used else float("nan"),
+            "rtt_p95_ms": percentile(used, 0.95),
+            "rtt_max_ms": max(used) if used else float("nan"),
+            "rtt_mean_ms": statistics.fmean(used) if used else float("nan")}
+
+
+# ----------------------------------------------------------------------------- the host
+
+def unescape(field):
+    out, i = [], 0
+    while i < len(field):
+        if field[i] == "\\" and i + 1 < len(field):
+            out.append({"n": "\n", "r": "\r", "t": "\t", "\\": "\\"}.get(field[i + 1], field[i + 1]))
+            i += 2
+        else:
+            out.append(field[i])
+            i += 1
+    return "".join(out)
+
+
+def run_host(host, display, trips, timeout, warmup):
+    appdata = tempfile.mkdtemp(prefix="qlmr-bench-host-")
+    folder = os.path.join(appdata, "Orvanta Games", "Quillmoor")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "config.dat"), "w", newline="") as f:
+        f.write(CONFIG_TEXT)
+    env = dict(os.environ)
+    env.update({"DISPLAY": display, "APPDATA": appdata, "QT_QPA_PLATFORM": "xcb",
+                "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu", "QT_QUICK_BACKEND": "software",
+                # The page's console at debug level: the player names its renderer there.
+                "QT_LOGGING_RULES": "quillmoor.player.debug=true"})
+    env.pop("WAYLAND_DISPLAY", None)
+
+    records = []          # (monotonic read time, trace micros, kind, fields)
+    log = []
+    ready = threading.Event()
+    done = threading.Event()
+    result = {"side": "host"}
+    proc = None
+    try:
+        busy0 = machine_counters()
+        t0 = time.monotonic()
+        proc = subprocess.Popen([host, "--trace", "--movie-vars", f"bench={trips}"], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        # Room for a whole run of trace lines: the host must never wait on a full pipe.
+        try:
+            fcntl.fcntl(proc.stdout.fileno(), F_SETPIPE_SZ, 1 << 20)
+        except OSError:
+            pass
+
+        def read_trace():
+            for raw in proc.stdout:
+                now = time.monotonic()
+                parts = raw.decode("utf-8", "replace").rstrip("\n").split("\t")
+                if len(parts) < 3 or parts[0] != "trace":
+                    log.append("stdout: " + "\t".join(parts))
+                    continue
+                fields = [unescape(p) for p in parts[3:]]
+                records.append((now, int(parts[1]), parts[2], fields))
+                if parts[2] == "command" and fields and fields[0] == "movieReady":
+                    ready.set()
+                if parts[2] == "command" and fields and fields[0] == "benchDone":
+                    result["sample"] = sample_tree(proc.pid, busy0)
+                    done.set()
+            done.set()
+
+        def read_errors():
+            for raw in proc.stderr:
+                line = raw.decode("utf-8", "replace").rstrip("\n")
+                if "player_up" not in result and "New Ruffle instance created" in line:
+                    result["player_up"] = time.monotonic()
+                log.append(line)
+
+        readers = [threading.Thread(target=read_trace, daemon=True),
+                   threading.Thread(target=read_errors, daemon=True)]
+        for r in readers:
+            r.start()
+        finished = done.wait(timeout)
+        if not finished or "sample" not in result:
+            raise RuntimeError("host: no benchDone within %.0f s (exit %s); log:\n  %s" % (
+                timeout, proc.poll(), "\n  ".join(log[-20:])))
+    finally:
+        end_tree(proc)
+        shutil.rmtree(appdata, ignore_errors=True)
+
+    first = next(r for r in records if r[2] == "command" and r[3][0] == "movieReady")
+    result["start_s"] = first[0] - t0
+    result["start_trace_s"] = first[1] / 1e6  # since the host's clock started (its main window)
+    result["window_s"] = result["start_s"] - result["start_trace_s"]
+    if "player_up" in result:
+        result["player_up_s"] = result.pop("player_up") - t0
+    asks = [r for r in records if r[2] == "command" and r[3][0] == "ReadConfigData"]
+    echoes = [r for r in records if r[2] == "command" and r[3][0] == "echo:ConfigDataReadComplete"]
+    invokes = [r for r in records if r[2] == "invoke"]
+    if len(asks) != trips or len(echoes) != trips or len(invokes) != trips:
+        raise RuntimeError(f"host: {len(asks)} asks, {len(invokes)} answers, {len(echoes)} echoes "
+                           f"for {trips} trips")
+    bad = sum(1 for e in echoes if len(e[3]) < 2 or e[3][1] != CONFIG_TEXT)
+    rtt = [(e[1] - a[1]) / 1000.0 for a, e in zip(asks, echoes)]
+    # Where a trip goes: inside the host (command in -> document out) and outside it (document
+    # out -> echo in: web channel to the page, player call, movie, web channel back).
+    inside = [(i[1] - a[1]) / 1000.0 for a, i in zip(asks, invokes)]
+    outside = [(e[1] - i[1]) / 1000.0 for i, e in zip(invokes, echoes)]
+    result.update(rtt_stats(rtt, warmup))
+    result["mismatched"] = bad
+    result["renderer"] = next((line.split("Used renderer: ", 1)[1].split(")")[0]
+                               for line in log if "Used renderer: " in line), "")
+    result["inside_median_ms"] = statistics.median(inside[warmup:])
+    result["inside_p95_ms"] = percentile(inside[warmup:], 0.95)
+    result["outside_median_ms"] = statistics.median(outside[warmup:])
+    result["outside_p95_ms"] = percentile(outside[warmup:], 0.95)
+    result["rtt_ms"] = rtt
+    result["inside_ms"] = inside
+    result.update(result.pop("sample"))
+    return result
+
+
+# ----------------------------------------------------------------------------- the browser
+
+class Reports:
+    """What pages POST, by run and event."""
+
+    def __init__(self):
+        self.lock = threading.Condition()
+        self.events = {}
+
+    def put(self, run, event, data):
+        with self.lock:
+            self.events.setdefault(run, {})[event] = (time.time(), time.monotonic(), data)
+            self.lock.notify_all()
+
+    def wait(self, run, event, deadline, on_error=True):
+        with self.lock:
+            while True:
+                got = self.events.get(run, {})
+                if event in got:
+                    return got[event]
+                if on_error and "error" in got:
+                    raise RuntimeError("browser page: " + json.dumps(got["error"][2]))
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self.lock.wait(min(left, 0.5))
+
+
+def make_server(app_dir, trips, reports, on_done, renderer):
+    ruffle_dir = os.path.join(app_dir, "ruffle")
+    movie = os.path.join(app_dir, "QLMR.swf")
+    types = {".js": "text/javascript", ".wasm": "application/wasm", ".map": "application/json",
+             ".swf": "application/x-shockwave-flash", ".html": "text/html; charset=utf-8"}
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *args):
+            pass
+
+        def send(self, code, body, ctype="text/plain"):
+            self.send_response(code)
+            self.send_header("Content-Type", ctype)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Cache-Control", "no-store")
+            # Cross-origin isolated: performance.now() then has microseconds, not 0.1 ms steps.
+            self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+            self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+            self.send_header("Cross-Origin-Resource-Policy", "same-origin")
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_GET(self):
+            path = urllib.parse.urlsplit(self.path).path
+            parts = path.strip("/").split("/")
+            if len(parts) == 2 and parts[1] == "bench.html":
+                page = (PAGE.replace("__RUN__", json.dumps(parts[0]))
+                        .replace("__TRIPS__", str(trips))
+                        .replace("__CONFIG__", json.dumps(CONFIG_TEXT))
+                        .replace("__OPTIONS__", json.dumps(
+                            dict(PLAYER_OPTIONS, **({"preferredRenderer": renderer} if renderer else {})))))
+                return self.send(200, page.encode(), types[".html"])
+            if len(parts) == 2 and parts[1] == "QLMR.swf":
+                file = movie
+            elif len(parts) == 3 and parts[1] == "ruffle" and parts[2] not in ("", ".", ".."):
+                file = os.path.join(ruffle_dir, parts[2])
+            else:
+                return self.send(404, b"not here")
+            try:
+                with open(file, "rb") as f:
+                    body = f.read()
+            except OSError:
+                return self.send(404, b"not here")
+            self.send(200, body, types.get(os.path.splitext(file)[1], "application/octet-stream"))
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(length) if length else b""
+            parts = urllib.parse.urlsplit(self.path).path.strip("/").split("/")
+            if len(parts) == 4 and parts[1] == "report":
+                run, event = parts[0], parts[3]
+                try:
+                    data = json.loads(body or b"null")
+                except ValueError:
+                    data = {"raw": body.decode("utf-8", "replace")}
+                if event == "done":
+                    on_done(run)
+                reports.put(run, event, data)
+                return self.send(204, b"")
+            self.send(404, b"not here")
+
+    class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+        daemon_threads = True
+        allow_reuse_address = True
+
+        def handle_error(self, request, client_address):
+            # A browser ended at the end of its run drops its idle connections: not news.
+            if not isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
+                super().handle_error(request, client_address)
+
+    return Server(("127.0.0.1", 0), Handler)
+
+
+class Browser:
+    def __init__(self, app_dir, trips, renderer=None):
+        self.reports = Reports()
+        self.procs = {}
+        self.busy_at_spawn = {}
+        self.samples = {}
+        self.server = make_server(app_dir, trips, self.reports, self._done, renderer)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.2},
+                                       daemon=True)
+        self.thread.start()
+
+    def _done(self, run):
+        # Sampled before the page is told its report arrived, at the same point as the host.
+        proc = self.procs.get(run)
+        if proc is not None:
+            self.samples[run] = sample_tree(proc.pid, self.busy_at_spawn.get(run))
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+    def run(self, run_id, trips, timeout, warmup):
+        profile = tempfile.mkdtemp(prefix="qlmr-bench-chromium-")
+        log_path = os.path.join(profile, "chromium.log")
+        url = f"http://127.0.0.1:{self.port}/{run_id}/bench.html"
+        args = [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                "--no-first-run", "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", f"--user-data-dir={profile}/data",
+                "--autoplay-policy=no-user-gesture-required", "--window-size=1024,768", url]
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        result = {"side": "browser"}
+        proc = None
+        try:
+            with open(log_path, "wb") as log:
+                self.busy_at_spawn[run_id] = machine_counters()
+                wall0 = time.time()
+                t0 = time.monotonic()
+                proc = subprocess.Popen(args, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL, start_new_session=True)
+                self.procs[run_id] = proc
+                deadline = t0 + timeout
+                ready = self.reports.wait(run_id, "ready", deadline)
+                done = self.reports.wait(run_id, "done", deadline) if ready else None
+            if not ready or not done or run_id not in self.samples:
+                with open(log_path, "rb") as f:
+                    tail = f.read().decode("utf-8", "replace").splitlines()[-20:]
+                raise RuntimeError("browser: no %s within %.0f s; chromium said:\n  %s" % (
+                    "movieReady" if not ready else "benchDone", timeout, "\n  ".join(tail)))
+        finally:
+            end_tree(proc)
+            self.procs.pop(run_id, None)
+            shutil.rmtree(profile, ignore_errors=True)
+
+        arrived_wall, arrived_mono, data = ready
+        result["start_s"] = data["wall_ms"] / 1000.0 - wall0
+        result["start_post_s"] = arrived_mono - t0  # when its report reached us, for comparison
+        result["start_page_s"] = data["since_origin_ms"] / 1000.0  # since navigation began
+        result["navigation_s"] = data["origin_wall_ms"] / 1000.0 - wall0
+        if data.get("player_up_ms") is not None:
+            result["player_up_s"] = (data["origin_wall_ms"] + data["player_up_ms"]) / 1000.0 - wall0
+        body = done[2]
+        rtt = body["rtt_ms"]
+        if len(rtt) != trips or body["sent"] != trips:
+            raise RuntimeError(f"browser: {body['sent']} asks, {len(rtt)} echoes for {trips} trips")
+        result.update(rtt_stats(rtt, warmup))
+        result["mismatched"] = body["mismatched"]
+        result["renderer"] = body.get("renderer", "")
+        result["isolated"] = body.get("isolated")
+        result["rtt_ms"] = rtt
+        result.update(self.samples.pop(run_id))
+        return result
+
+
+# ----------------------------------------------------------------------------- report
+
+COLUMNS = [("player_up_s", "player s", "{:.3f}"), ("start_s", "start s", "{:.3f}"), ("rtt_median_ms", "rtt med ms", "{:.3f}"),
+           ("rtt_p95_ms", "rtt p95 ms", "{:.3f}"), ("rtt_max_ms", "rtt max ms", "{:.2f}"),
+           ("pss_mib", "PSS MiB", "{:.1f}"), ("rss_mib", "RSS MiB", "{:.1f}"),
+           ("processes", "procs", "{:.0f}"), ("cpu_s", "CPU s", "{:.2f}"),
+           ("other_cpu_s", "other CPU s", "{:.2f}"), ("stolen_s", "stolen s", "{:.2f}")]
+
+
+def summarize(runs):
+    summary = {}
+    for side in ("host", "browser"):
+        mine = [r for r in runs if r["side"] == side]
+        keys = [key for key, _, _ in COLUMNS]
+        if side == "host":
+            keys += ["inside_median_ms", "inside_p95_ms", "outside_median_ms", "outside_p95_ms",
+                     "window_s", "display_cpu_s"]
+        else:
+            keys += ["navigation_s"]
+        keys += ["settled_median_ms", "settled_p95_ms"]
+        summary[side] = {key: statistics.median(r[key] for r in mine if key in r)
+                         if any(key in r for r in mine) else float("nan") for key in keys}
+        summary[side]["renderers"] = sorted({r.get("renderer", "") for r in mine})
+    summary["ratio"] = {key: (summary["host"][key] / summary["browser"][key]
+                              if summary["browser"][key] else float("nan"))
+                        for key, _, _ in COLUMNS
+                        if key not in ("processes", "other_cpu_s", "stolen_s")}
+    h, b = summary["host"], summary["browser"]
+    summary["goals"] = {
+        "start_no_worse": h["start_s"] <= b["start_s"],
+        "memory_no_worse": h["pss_mib"] <= b["pss_mib"],
+        "rtt_median_under_1ms": h["rtt_median_ms"] < 1.0,
+    }
+    return summary
+
+
+def print_table(runs, summary, args, xvfb_pss, out):
+    def emit(*items):
+        print(*items, file=out)
+
+    head = "{:<8}{:<9}".format("run", "side") + "".join("{:>12}".format(t) for _, t, _ in COLUMNS)
+    emit(head)
+    emit("-" * len(head))
+
+    def row(label, side, values):
+        cells = "".join("{:>12}".format(fmt.format(values[k]) if k in values else "")
+                        for k, _, fmt in COLUMNS)
+        emit("{:<8}{:<9}".format(label, side) + cells)
+
+    disturbed = [r for r in runs if r.get("other_cpu_s", 0) > DISTURBED_S]
+    for r in runs:
+        row(str(r["round"]) + ("*" if r in disturbed else ""), r["side"], r)
+    emit("-" * len(head))
+    row("median", "host", summary["host"])
+    row("median", "browser", summary["browser"])
+    ratio = summary["ratio"]
+    emit("{:<8}{:<9}".format("ratio", "h/b") + "".join(
+        "{:>12}".format("{:.2f}".format(ratio[k]) if k in ratio else "") for k, _, _ in COLUMNS))
+    h = summary["host"]
+    emit()
+    if disturbed:
+        emit(f"* disturbed: other processes used more than {DISTURBED_S} CPU s during the run "
+             f"({len(disturbed)} of {len(runs)} runs)")
+    emit(f"trips per run: {args.trips}; statistics over trips {args.warmup + 1}..{args.trips} "
+          f"({'nothing discarded' if args.warmup == 0 else f'first {args.warmup} discarded'})")
+    emit("without the first %d trips of each run: rtt median/p95 host %.3f/%.3f ms, browser "
+         "%.3f/%.3f ms" % (SETTLE_TRIPS, h["settled_median_ms"], h["settled_p95_ms"],
+                           summary["browser"]["settled_median_ms"], summary["browser"]["settled_p95_ms"]))
+    emit("host trip split (median of runs): inside the host %.3f ms (p95 %.3f), outside "
+          "(web channel, page, player, movie) %.3f ms (p95 %.3f)" % (
+              h["inside_median_ms"], h["inside_p95_ms"], h["outside_median_ms"],
+              h["outside_p95_ms"]))
+    b = summary["browser"]
+    emit("start, medians: host: main window %.3f s, player instance %.3f s, movieReady %.3f s; "
+          "browser: navigation %.3f s, player instance %.3f s, movieReady %.3f s" % (
+              h["window_s"], h["player_up_s"], h["start_s"], b["navigation_s"], b["player_up_s"],
+              b["start_s"]))
+    emit("player renderer: host %s, browser %s" % (",".join(h["renderers"]) or "?",
+                                                     ",".join(b["renderers"]) or "?"))
+    emit("the host's Xvfb (headless Chromium needs none; not in the host's figures): %.1f MiB "
+         "PSS, %.2f CPU s per host run (median)" % (xvfb_pss, h["display_cpu_s"]))
+    goals = summary["goals"]
+    emit("goals: start no worse than browser: %s; memory no worse: %s; host rtt median < 1 ms: %s" % (
+        *("yes" if goals[k] else "NO" for k in ("start_no_worse", "memory_no_worse",
+                                                 "rtt_median_under_1ms")),))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--rounds", type=int, default=5, help="host+browser pairs (default 5)")
+    parser.add_argument("--trips", type=int, default=300, help="round trips per run (default 300)")
+    parser.add_argument("--warmup", type=int, default=0,
+                        help="leave the first N trips of each run out of the statistics (default 0)")
+    parser.add_argument("--host", default=DEFAULT_HOST, help="the host program (default %(default)s)")
+    parser.add_argument("--timeout", type=float, default=0,
+                        help="seconds allowed per run (default 60 + 0.1 per trip)")
+    parser.add_argument("--browser-renderer", default="canvas",
+                        choices=("auto", "webgpu", "wgpu-webgl", "webgl", "canvas"),
+                        help="the player's renderer in the browser (default canvas: what the "
+                             "host's view, without GPU, ends up with; auto lets the player choose, "
+                             "which in headless Chromium is wgpu-webgl on a software GL)")
+    parser.add_argument("--quiet-wait", type=float, default=20,
+                        help="before each run, wait up to this many seconds for the machine to "
+                             "be nearly idle (default 20)")
+    parser.add_argument("--json", action="store_true",
+                        help="print the results as JSON on stdout (the table goes to stderr)")
+    parser.add_argument("--keep-trips", action="store_true", help="with --json: every trip time")
+    args = parser.parse_args()
+    # Ended from outside: still end everything this started (the finally blocks run).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    if args.rounds < 1 or args.trips < 1 or not 0 <= args.warmup < args.trips:
+        parser.error("need rounds >= 1, trips >= 1 and 0 <= warmup < trips")
+    host = os.path.abspath(args.host)
+    app_dir = os.path.dirname(host)
+    for needed in (host, os.path.join(app_dir, "QLMR.swf"), os.path.join(app_dir, "ruffle", "ruffle.js"),
+                   CHROMIUM):
+        if not os.path.exists(needed):
+            parser.error(f"missing: {needed}")
+    timeout = args.timeout or 60 + 0.1 * args.trips
+
+    runs = []
+    browser = None
+    xvfb_pss = float("nan")
+    try:
+        with VirtualDisplay() as display:
+            browser = Browser(app_dir, args.trips,
+                              None if args.browser_renderer == "auto" else args.browser_renderer)
+            for rnd in range(1, args.rounds + 1):
+                order = ("host", "browser")
+                for side in order:
+                    waited = wait_for_quiet(args.quiet_wait)
+                    load = os.getloadavg()[0]
+                    if side == "host":
+                        r = run_host(host, display.display, args.trips, timeout, args.warmup)
+                    else:
+                        r = browser.run(f"r{rnd}", args.trips, timeout, args.warmup)
+                    r["round"] = rnd
+                    r["load_1min"] = load
+                    r["waited_for_quiet_s"] = waited
+                    runs.append(r)
+                    print(f"round {rnd} {side}: start {r['start_s']:.3f} s, rtt median "
+                          f"{r['rtt_median_ms']:.3f} ms p95 {r['rtt_p95_ms']:.3f} ms, PSS "
+                          f"{r['pss_mib']:.0f} MiB (load {load:.1f})", file=sys.stderr)
+            xvfb_pss = memory_of([display.proc.pid])[0] / 1024.0
+    finally:
+        if browser:
+            browser.close()
+
+    summary = summarize(runs)
+    if args.json:
+        if not args.keep_trips:
+            for r in runs:
+                r.pop("rtt_ms", None)
+                r.pop("inside_ms", None)
+        json.dump({"trips": args.trips, "rounds": args.rounds, "warmup": args.warmup,
+                   "host": host, "xvfb_pss_mib": xvfb_pss, "runs": runs, "summary": summary},
+                  sys.stdout, indent=1)
+        print()
+    print_table(runs, summary, args, xvfb_pss, sys.stderr if args.json else sys.stdout)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
