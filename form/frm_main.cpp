@@ -1,6 +1,7 @@
 #include "frm_main.h"
 
 #include "game_settings.h"
+#include "storage/file_handler.h"
 #include "web_player.h"
 
 #include <QApplication>
@@ -101,6 +102,7 @@ void frmMain::Form_Load()
     SaveFolder = dataFolderPath(GameSettings::GameTitle);
     CaptionHeight = captionHeightFor(style()->pixelMetric(QStyle::PM_TitleBarHeight));
     makeSureFolderExists(SaveFolder);
+    FileHandler::RemoveStaleTemporaries(SaveFolder);
     m_channel->setSaveFolder(SaveFolder);
     setFixedSize(GameSettings::GameWidth, GameSettings::GameHeight);
 

@@ -704,9 +704,10 @@ def print_table(runs, summary, args, xvfb_pss, out):
         "{:>12}".format("{:.2f}".format(ratio[k]) if k in ratio else "") for k, _, _ in COLUMNS))
     h = summary["host"]
     emit()
-    if disturbed:
+    retried = sum(r["attempt"] - 1 for r in runs)
+    if disturbed or retried:
         emit(f"* disturbed: other processes used more than {DISTURBED_S} CPU s during the run "
-             f"({len(disturbed)} of {len(runs)} runs)")
+             f"({len(disturbed)} of {len(runs)} runs kept; {retried} runs repeated for it)")
     emit(f"trips per run: {args.trips}; statistics over trips {args.warmup + 1}..{args.trips} "
           f"({'nothing discarded' if args.warmup == 0 else f'first {args.warmup} discarded'})")
     emit("without the first %d trips of each run: rtt median/p95 host %.3f/%.3f ms, browser "
@@ -748,14 +749,17 @@ def main():
     parser.add_argument("--quiet-wait", type=float, default=20,
                         help="before each run, wait up to this many seconds for the machine to "
                              "be nearly idle (default 20)")
+    parser.add_argument("--retries", type=int, default=2,
+                        help="run again, up to this many times, a run that other work on the "
+                             "machine disturbed (default 2); the last attempt counts")
     parser.add_argument("--json", action="store_true",
                         help="print the results as JSON on stdout (the table goes to stderr)")
     parser.add_argument("--keep-trips", action="store_true", help="with --json: every trip time")
     args = parser.parse_args()
     # Ended from outside: still end everything this started (the finally blocks run).
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    if args.rounds < 1 or args.trips < 1 or not 0 <= args.warmup < args.trips:
-        parser.error("need rounds >= 1, trips >= 1 and 0 <= warmup < trips")
+    if args.rounds < 1 or args.trips < 1 or not 0 <= args.warmup < args.trips or args.retries < 0:
+        parser.error("need rounds >= 1, trips >= 1, 0 <= warmup < trips and retries >= 0")
     host = os.path.abspath(args.host)
     app_dir = os.path.dirname(host)
     for needed in (host, os.path.join(app_dir, "QLMR.swf"), os.path.join(app_dir, "ruffle", "ruffle.js"),
@@ -772,21 +776,23 @@ def main():
             browser = Browser(app_dir, args.trips,
                               None if args.browser_renderer == "auto" else args.browser_renderer)
             for rnd in range(1, args.rounds + 1):
-                order = ("host", "browser")
-                for side in order:
-                    waited = wait_for_quiet(args.quiet_wait)
-                    load = os.getloadavg()[0]
-                    if side == "host":
-                        r = run_host(host, display.display, args.trips, timeout, args.warmup)
-                    else:
-                        r = browser.run(f"r{rnd}", args.trips, timeout, args.warmup)
-                    r["round"] = rnd
-                    r["load_1min"] = load
-                    r["waited_for_quiet_s"] = waited
+                for side in ("host", "browser"):
+                    for attempt in range(1, args.retries + 2):
+                        waited = wait_for_quiet(args.quiet_wait)
+                        load = os.getloadavg()[0]
+                        if side == "host":
+                            r = run_host(host, display.display, args.trips, timeout, args.warmup)
+                        else:
+                            r = browser.run(f"r{rnd}a{attempt}", args.trips, timeout, args.warmup)
+                        r.update(round=rnd, attempt=attempt, load_1min=load,
+                                 waited_for_quiet_s=waited)
+                        print(f"round {rnd} {side}: start {r['start_s']:.3f} s, rtt median "
+                              f"{r['rtt_median_ms']:.3f} ms p95 {r['rtt_p95_ms']:.3f} ms, PSS "
+                              f"{r['pss_mib']:.0f} MiB, other CPU {r['other_cpu_s']:.2f} s",
+                              file=sys.stderr)
+                        if r["other_cpu_s"] <= DISTURBED_S:
+                            break
                     runs.append(r)
-                    print(f"round {rnd} {side}: start {r['start_s']:.3f} s, rtt median "
-                          f"{r['rtt_median_ms']:.3f} ms p95 {r['rtt_p95_ms']:.3f} ms, PSS "
-                          f"{r['pss_mib']:.0f} MiB (load {load:.1f})", file=sys.stderr)
             xvfb_pss = memory_of([display.proc.pid])[0] / 1024.0
     finally:
         if browser:

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <signal.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -207,15 +208,18 @@ bool writeAll(int fd, const char* data, qint64 size)
     return true;
 }
 
+constexpr QLatin1StringView kTemporaryPrefix(".qlmr-save-");
+constexpr QLatin1StringView kTemporarySuffix(".tmp");
+
 /// Creates a fresh temporary file next to the target. Its name is hidden and ends in ".tmp",
 /// so that no listing of profiles or documents ever takes it for one of them.
 int createTemporary(const QString& folder, QString* temporaryPath)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        *temporaryPath =
-            folder + QStringLiteral("/.qlmr-save-%1-%2.tmp")
-                         .arg(::getpid())
-                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
+        *temporaryPath = folder + u'/' + kTemporaryPrefix + QString::number(::getpid()) + u'-' +
+                         QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                                  QChar(u'0')) +
+                         kTemporarySuffix;
         const int fd = ::open(QFile::encodeName(*temporaryPath).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -225,6 +229,41 @@ int createTemporary(const QString& folder, QString* temporaryPath)
 }
 
 } // namespace
+
+int RemoveStaleTemporaries(const QString& folder)
+{
+    const FolderStream dir(QFile::encodeName(folder));
+    if (!dir.get())
+        return 0;
+    QStringList stale;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!name.startsWith(kTemporaryPrefix) || !name.endsWith(kTemporarySuffix))
+            continue;
+        // ".qlmr-save-<pid>-<random>.tmp": one of a process that still runs is its save in
+        // progress.
+        const QStringView middle = QStringView(name).sliced(kTemporaryPrefix.size(),
+                                                            name.size() - kTemporaryPrefix.size() -
+                                                                kTemporarySuffix.size());
+        bool isNumber = false;
+        const qint64 pid = middle.left(middle.indexOf(u'-')).toLongLong(&isNumber);
+        if (isNumber && pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
+            (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH))
+            continue;
+        stale.append(folder + u'/' + name);
+    }
+    int removed = 0;
+    for (const QString& path : std::as_const(stale)) {
+        if (::unlink(QFile::encodeName(path).constData()) == 0) {
+            ++removed;
+            qCInfo(lcStorage) << "removed" << path << "left behind by an interrupted save";
+        } else {
+            qCWarning(lcStorage).nospace()
+                << "cannot remove the leftover " << path << ": " << errorText(errno);
+        }
+    }
+    return removed;
+}
 
 bool MatchesFilePattern(const QString& filePattern, const QString& name)
 {

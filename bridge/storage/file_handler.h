@@ -41,6 +41,10 @@ bool DeleteFile(const QString& path);
 /// fold to the same; empty when there is none.
 QString FindFileIgnoringCase(const QString& folder, const QString& fileName);
 
+/// Removes the temporaries that saves cut off by a crash left in folder (those of processes that
+/// no longer run); the number removed.
+int RemoveStaleTemporaries(const QString& folder);
+
 /// Matching for GetFileList, on names alone: true when name matches the file pattern.
 bool MatchesFilePattern(const QString& filePattern, const QString& name);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -326,6 +328,28 @@ TEST_F(WriteWholeFileTest, DeleteRemovesOnlyAnExistingFile)
     EXPECT_FALSE(FileHandler::DeleteFile(m_folder.path("a.xml")));
     EXPECT_FALSE(FileHandler::DeleteFile(m_folder.path("c.xml")));
     EXPECT_EQ(m_folder.entries(), (QStringList{"b.xml", "c.xml"}));
+}
+
+TEST_F(WriteWholeFileTest, LeftoversOfInterruptedSavesAreRemovedButNotThoseOfRunningOnes)
+{
+    // A process that has ended: a child that was waited for.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+
+    const QString stale = QStringLiteral(".qlmr-save-%1-00ff00ff00ff00ff.tmp").arg(ended);
+    const QString running = QStringLiteral(".qlmr-save-%1-0123456789abcdef.tmp").arg(::getpid());
+    const QStringList kept{"alice.xml", "hs.dat", ".qlmr-save-notes.txt", running};
+    for (const QString& name : kept + QStringList{stale, ".qlmr-save-x-1.tmp"})
+        ASSERT_TRUE(m_folder.writeBytes(name, "x"));
+
+    EXPECT_EQ(FileHandler::RemoveStaleTemporaries(m_folder.path()), 2);
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(m_folder.entries(), expected);
+    EXPECT_EQ(FileHandler::RemoveStaleTemporaries(m_folder.path("missing")), 0);
 }
 
 // ---- Finding a file regardless of case --------------------------------------------------
