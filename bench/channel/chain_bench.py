@@ -22,6 +22,8 @@ Runs alternate host, browser, host, ... for --rounds rounds. Per run:
   other CPU CPU seconds the rest of the machine used from spawn to that moment, and stolen the
             CPU seconds the hypervisor took meanwhile: a run with much of either was disturbed
             and is worth repeating
+  probe     milliseconds a fixed loop took just before the run: the machine's speed at the
+            time, which drifts when its neighbours are busy
 The player draws with the same renderer on both sides (canvas, which is what the host's view
 gets without a GPU) unless --browser-renderer says otherwise.
 Then the median over the runs of each side, and host/browser ratios.
@@ -230,6 +232,16 @@ def machine_counters():
     busy, stolen = machine_busy_s()
     own = os.times()
     return busy, stolen, own.user + own.system, sum(cpu_of(p) for p in DISPLAY_SERVER)
+
+
+def speed_probe_ms():
+    """How long a fixed piece of work takes right now: a machine whose neighbours take its
+    shared resources gets slower without any process here using more CPU."""
+    start = time.perf_counter()
+    total = 0
+    for i in range(300_000):
+        total += i * i
+    return (time.perf_counter() - start) * 1000.0
 
 
 def wait_for_quiet(limit_s, cores=0.2):
@@ -650,7 +662,8 @@ COLUMNS = [("player_up_s", "player s", "{:.3f}"), ("start_s", "start s", "{:.3f}
            ("rtt_p95_ms", "rtt p95 ms", "{:.3f}"), ("rtt_max_ms", "rtt max ms", "{:.2f}"),
            ("pss_mib", "PSS MiB", "{:.1f}"), ("rss_mib", "RSS MiB", "{:.1f}"),
            ("processes", "procs", "{:.0f}"), ("cpu_s", "CPU s", "{:.2f}"),
-           ("other_cpu_s", "other CPU s", "{:.2f}"), ("stolen_s", "stolen s", "{:.2f}")]
+           ("other_cpu_s", "other CPU s", "{:.2f}"), ("stolen_s", "stolen s", "{:.2f}"),
+           ("probe_ms", "probe ms", "{:.1f}")]
 
 
 def summarize(runs):
@@ -670,7 +683,7 @@ def summarize(runs):
     summary["ratio"] = {key: (summary["host"][key] / summary["browser"][key]
                               if summary["browser"][key] else float("nan"))
                         for key, _, _ in COLUMNS
-                        if key not in ("processes", "other_cpu_s", "stolen_s")}
+                        if key not in ("processes", "other_cpu_s", "stolen_s", "probe_ms")}
     h, b = summary["host"], summary["browser"]
     summary["goals"] = {
         "start_no_worse": h["start_s"] <= b["start_s"],
@@ -780,11 +793,12 @@ def main():
                     for attempt in range(1, args.retries + 2):
                         waited = wait_for_quiet(args.quiet_wait)
                         load = os.getloadavg()[0]
+                        probe = min(speed_probe_ms() for _ in range(3))
                         if side == "host":
                             r = run_host(host, display.display, args.trips, timeout, args.warmup)
                         else:
                             r = browser.run(f"r{rnd}a{attempt}", args.trips, timeout, args.warmup)
-                        r.update(round=rnd, attempt=attempt, load_1min=load,
+                        r.update(round=rnd, attempt=attempt, load_1min=load, probe_ms=probe,
                                  waited_for_quiet_s=waited)
                         print(f"round {rnd} {side}: start {r['start_s']:.3f} s, rtt median "
                               f"{r['rtt_median_ms']:.3f} ms p95 {r['rtt_p95_ms']:.3f} ms, PSS "
