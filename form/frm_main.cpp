@@ -42,6 +42,8 @@ QByteArray escapeTraceField(const QString& field)
     return out;
 }
 
+} // namespace
+
 QElapsedTimer& processClock()
 {
     static QElapsedTimer clock = [] {
@@ -52,12 +54,9 @@ QElapsedTimer& processClock()
     return clock;
 }
 
-} // namespace
-
 frmMain::frmMain(HostOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options))
 {
-    processClock();
     setAttribute(Qt::WA_DeleteOnClose, false);
     QPalette background = palette();
     background.setColor(QPalette::Window, Qt::black);

@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <memory>
 
+class QElapsedTimer;
 class WebPlayerControl;
+
+/// The clock of the trace; main() starts it first thing, so that it counts from process start.
+QElapsedTimer& processClock();
 
 /// How this run was asked to behave from the command line.
 struct HostOptions

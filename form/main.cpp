@@ -11,6 +11,7 @@
 
 int main(int argc, char* argv[])
 {
+    processClock();
     // Chromium refuses to run its sandbox as root; ordinary users keep it.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -7,17 +7,15 @@
 #include "host_actions.h"
 #include "player_control.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QString>
 #include <QTemporaryDir>
-
+#include <benchmark/benchmark.h>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -82,10 +80,11 @@ private:
 void reportCalls(benchmark::State& state, const NullPlayer& player)
 {
     state.SetItemsProcessed(state.iterations());
-    state.counters["docs/iter"] = benchmark::Counter(
-        static_cast<double>(player.calls) / static_cast<double>(state.iterations()));
+    state.counters["docs/iter"] = benchmark::Counter(static_cast<double>(player.calls) /
+                                                     static_cast<double>(state.iterations()));
     state.counters["doc_chars"] = benchmark::Counter(
-        player.calls ? static_cast<double>(player.characters) / static_cast<double>(player.calls) : 0.0);
+        player.calls ? static_cast<double>(player.characters) / static_cast<double>(player.calls)
+                     : 0.0);
 }
 
 /// "ReadConfigData": dispatch, config.dat read from the data folder, answer built and handed over.

@@ -101,7 +101,7 @@ let renderer = "", playerUp = null;
 const scriptStart = performance.now();
 const consoleLog = console.log.bind(console);
 console.log = (...args) => {
-  const m = /Used renderer: ([^)]*)\)/.exec(String(args[0]));
+  const m = /Used renderer: ([^)]*)[)]/.exec(String(args[0]));
   if (m) { renderer = m[1]; playerUp = performance.now(); }
   consoleLog(...args);
 };
@@ -269,7 +269,9 @@ def sample_tree(root, busy_at_spawn=None):
         now = machine_counters()
         delta = [b - a for a, b in zip(busy_at_spawn, now)]
         sample["display_cpu_s"] = delta[3]
-        sample["other_cpu_s"] = delta[0] - sample["cpu_s"] - delta[2] - delta[3]
+        # A process's own CPU time includes what the hypervisor stole from it; the machine's
+        # busy time does not.
+        sample["other_cpu_s"] = delta[0] + delta[1] - sample["cpu_s"] - delta[2] - delta[3]
         sample["stolen_s"] = delta[1]
     return sample
 
@@ -393,9 +395,8 @@ def run_host(host, display, trips, timeout, warmup):
                 "QT_LOGGING_RULES": "quillmoor.player.debug=true"})
     env.pop("WAYLAND_DISPLAY", None)
 
-    records = []          # (monotonic read time, trace micros, kind, fields)
+    lines = []            # (monotonic read time, raw trace line)
     log = []
-    ready = threading.Event()
     done = threading.Event()
     result = {"side": "host"}
     proc = None
@@ -412,17 +413,11 @@ def run_host(host, display, trips, timeout, warmup):
             pass
 
         def read_trace():
+            # As little work as possible while the loop runs: this reader shares the two cores
+            # with the host. Lines are parsed once the run is over.
             for raw in proc.stdout:
-                now = time.monotonic()
-                parts = raw.decode("utf-8", "replace").rstrip("\n").split("\t")
-                if len(parts) < 3 or parts[0] != "trace":
-                    log.append("stdout: " + "\t".join(parts))
-                    continue
-                fields = [unescape(p) for p in parts[3:]]
-                records.append((now, int(parts[1]), parts[2], fields))
-                if parts[2] == "command" and fields and fields[0] == "movieReady":
-                    ready.set()
-                if parts[2] == "command" and fields and fields[0] == "benchDone":
+                lines.append((time.monotonic(), raw))
+                if b"\tcommand\tbenchDone\t" in raw:
                     result["sample"] = sample_tree(proc.pid, busy0)
                     done.set()
             done.set()
@@ -446,6 +441,14 @@ def run_host(host, display, trips, timeout, warmup):
         end_tree(proc)
         shutil.rmtree(appdata, ignore_errors=True)
 
+    records = []          # (monotonic read time, trace micros, kind, fields)
+    for now, raw in lines:
+        parts = raw.decode("utf-8", "replace").rstrip("\n").split("\t")
+        if len(parts) < 4 or parts[0] != "trace":
+            continue
+        records.append((now, int(parts[1]), parts[2], [unescape(p) for p in parts[3:]]))
+    if not any(r[2] == "command" and r[3][0] == "movieReady" for r in records):
+        raise RuntimeError("host: its trace has no movieReady")
     first = next(r for r in records if r[2] == "command" and r[3][0] == "movieReady")
     result["start_s"] = first[0] - t0
     result["start_trace_s"] = first[1] / 1e6  # since the host's clock started (its main window)
@@ -724,7 +727,7 @@ def print_table(runs, summary, args, xvfb_pss, out):
     emit(f"trips per run: {args.trips}; statistics over trips {args.warmup + 1}..{args.trips} "
           f"({'nothing discarded' if args.warmup == 0 else f'first {args.warmup} discarded'})")
     emit("without the first %d trips of each run: rtt median/p95 host %.3f/%.3f ms, browser "
-         "%.3f/%.3f ms" % (SETTLE_TRIPS, h["settled_median_ms"], h["settled_p95_ms"],
+         "%.3f/%.3f ms" % (max(SETTLE_TRIPS, args.warmup), h["settled_median_ms"], h["settled_p95_ms"],
                            summary["browser"]["settled_median_ms"], summary["browser"]["settled_p95_ms"]))
     emit("host trip split (median of runs): inside the host %.3f ms (p95 %.3f), outside "
           "(web channel, page, player, movie) %.3f ms (p95 %.3f)" % (
