@@ -109,9 +109,12 @@ void BM_SaveLevelData_1MB(benchmark::State& state)
 }
 BENCHMARK(BM_SaveLevelData_1MB)->UseRealTime();
 
-// The floor: the same bytes written to a new file, flushed and renamed over the old one.
+// The floor: the same bytes written to a new file, flushed and renamed over the old one. With
+// the argument 1 the folder is flushed as well, which a rename needs to survive a power cut and
+// which the store pays.
 void BM_SaveLevelData_Floor(benchmark::State& state)
 {
+    const bool flushFolder = state.range(0) != 0;
     const std::string folder = QFile::encodeName(levelFolder().path()).toStdString();
     const std::string target = folder + "/floor.xml";
     const std::string temporary = folder + "/floor.tmp";
@@ -122,31 +125,15 @@ void BM_SaveLevelData_Floor(benchmark::State& state)
             ::fsync(fd) != 0 || ::close(fd) != 0 ||
             ::rename(temporary.c_str(), target.c_str()) != 0)
             state.SkipWithError("the plain save failed");
-    }
-    state.SetBytesProcessed(state.iterations() * kLevelBytes);
-}
-BENCHMARK(BM_SaveLevelData_Floor)->UseRealTime();
-
-// What a rename needs to survive a power cut: the folder flushed as well. The store pays it.
-void BM_SaveLevelData_FloorWithFolderFlush(benchmark::State& state)
-{
-    const std::string folder = QFile::encodeName(levelFolder().path()).toStdString();
-    const std::string target = folder + "/floor.xml";
-    const std::string temporary = folder + "/floor.tmp";
-    const QByteArray bytes = (levelDocument() + QStringLiteral("\r\n")).toUtf8();
-    for (auto _ : state) {
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0 || ::write(fd, bytes.constData(), std::size_t(bytes.size())) != bytes.size() ||
-            ::fsync(fd) != 0 || ::close(fd) != 0 ||
-            ::rename(temporary.c_str(), target.c_str()) != 0)
-            state.SkipWithError("the plain save failed");
+        if (!flushFolder)
+            continue;
         const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0)
             state.SkipWithError("the folder flush failed");
     }
     state.SetBytesProcessed(state.iterations() * kLevelBytes);
 }
-BENCHMARK(BM_SaveLevelData_FloorWithFolderFlush)->UseRealTime();
+BENCHMARK(BM_SaveLevelData_Floor)->ArgName("flushFolder")->Arg(0)->Arg(1)->UseRealTime();
 
 void BM_LoadLevelData_1MB(benchmark::State& state)
 {

@@ -9,6 +9,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 import urllib.parse
 from dataclasses import dataclass, field
 
@@ -57,6 +58,18 @@ class VirtualDisplay:
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.display, "-window", "root", path],
                        check=True, timeout=30)
+
+
+class DisplayTestCase(unittest.TestCase):
+    """Tests that share one virtual display for the whole class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = VirtualDisplay().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.__exit__(None, None, None)
 
 
 def unescape(field):

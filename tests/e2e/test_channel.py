@@ -6,21 +6,13 @@ import subprocess
 import time
 import unittest
 
-from harness import (TempFolder, VirtualDisplay, invocation, is_command, movie_vars,
+from harness import (TempFolder, DisplayTestCase, invocation, is_command, movie_vars,
                      run_host)
 
 MARKUP = '<&">'
 
 
-class Channel(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = VirtualDisplay().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.__exit__(None, None, None)
-
+class Channel(DisplayTestCase):
     def run_script(self, appdata, script):
         run = run_host(self.display.display, appdata, movie_vars(script),
                        until=is_command("scriptDone"), timeout=90)

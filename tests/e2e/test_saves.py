@@ -3,22 +3,14 @@
 import os
 import unittest
 
-from harness import TempFolder, VirtualDisplay, is_command, movie_vars, run_host
+from harness import TempFolder, DisplayTestCase, is_command, movie_vars, run_host
 
 HIGH_SCORES = '<highscores><users><0>Ann &amp; Bo</0></users><times><0>1234</0></times></highscores>'
 DEFAULT_HIGH_SCORES = ('<highscores><users><0>KingOfVantor</0></users><times><0>360000</0>'
                        '</times></highscores>')
 
 
-class Saves(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = VirtualDisplay().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.__exit__(None, None, None)
-
+class Saves(DisplayTestCase):
     def play(self, appdata, script, quit_at_end=False):
         if quit_at_end:
             run = run_host(self.display.display, appdata, movie_vars(script + [["quit", ""]]),
