@@ -90,7 +90,7 @@
 
     function onFSCommand(command, args) {
         // The player cannot be called back from inside this handler: the host answers later.
-        host.fsCommand(String(command), String(args));
+        host.fsCommand(command == null ? "" : String(command), args == null ? "" : String(args));
         if (!movieRunning) {
             movieRunning = true;
             setTimeout(drain, 0);
