@@ -2,6 +2,7 @@
 
 #include "app_scheme.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -138,10 +139,30 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
     connect(m_view, &QWebEngineView::loadFinished, this, &WebPlayerControl::loadFinished);
     connect(m_view, &QWebEngineView::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
-                qCCritical(lcPlayer) << "the player's renderer ended" << status << exitCode
-                                     << "; starting the movie again";
-                load();
+                onRendererDied(status, exitCode);
             });
+}
+
+void WebPlayerControl::onRendererDied(QWebEnginePage::RenderProcessTerminationStatus status,
+                                      int exitCode)
+{
+    // A renderer that dies again and again (out of memory, say) is not restarted forever.
+    constexpr int kMaxRestarts = 3;
+    constexpr qint64 kWindowMs = 60'000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_rendererDeaths.append(now);
+    while (!m_rendererDeaths.isEmpty() && now - m_rendererDeaths.first() > kWindowMs)
+        m_rendererDeaths.removeFirst();
+    if (m_rendererDeaths.size() > kMaxRestarts) {
+        qCCritical(lcPlayer) << "the player's renderer ended" << status << exitCode << "for the"
+                             << m_rendererDeaths.size() << "th time in a minute; giving up";
+        return;
+    }
+    qCCritical(lcPlayer) << "the player's renderer ended" << status << exitCode
+                         << "; starting the movie again";
+    // What was on its way belongs to the movie that died, not to the one that starts now.
+    m_held.clear();
+    load();
 }
 
 WebPlayerControl::~WebPlayerControl()

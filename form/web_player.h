@@ -2,6 +2,7 @@
 
 #include "player_control.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -87,6 +88,7 @@ private:
     /// that the settings made together at start cost one load.
     void scheduleLoad();
     void load();
+    void onRendererDied(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
 
     AppSchemeHandler* m_scheme = nullptr;
     QWebEngineProfile* m_profile = nullptr;
@@ -98,6 +100,8 @@ private:
     QString m_parameters;
     bool m_allowFullScreen = false;
     bool m_loadScheduled = false;
+    /// When the renderer last died, to give up on one that cannot stay up.
+    QList<qint64> m_rendererDeaths;
     /// Documents sent before the page listens, handed over once it does.
     bool m_pageReady = false;
     QStringList m_held;

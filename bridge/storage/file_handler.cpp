@@ -208,6 +208,18 @@ bool writeAll(int fd, const char* data, qint64 size)
     return true;
 }
 
+/// Whether a name read from the folder leads back to the same entry once it is text. A name
+/// that is not valid in the file-name encoding (a Latin-1 name from an old archive, say) does
+/// not: as text it would name another file, so saving under it would make a second profile.
+bool namesTheSameFile(const QString& name, const char* nativeName)
+{
+    if (QFile::encodeName(name) == nativeName)
+        return true;
+    qCWarning(lcStorage) << "passing over" << name
+                         << "in the data folder: its name is not valid in the file-name encoding";
+    return false;
+}
+
 constexpr QLatin1StringView kTemporaryPrefix(".qlmr-save-");
 constexpr QLatin1StringView kTemporarySuffix(".tmp");
 
@@ -313,6 +325,8 @@ QStringList GetFileList(const QString& pattern)
         if (entryIsFolder(dir.get(), entry))
             continue;
         QString name = QFile::decodeName(entry->d_name);
+        if (!namesTheSameFile(name, entry->d_name))
+            continue;
         if (names.front().isEmpty())
             names.front() = std::move(name);
         else
@@ -504,6 +518,8 @@ QString FindFileIgnoringCase(const QString& folder, const QString& fileName)
             continue;
         if (isDotOrDotDot(entry->d_name) || nameFolder.fold(name.data(), name.size()) != wanted ||
             entryIsFolder(dir.get(), entry))
+            continue;
+        if (!namesTheSameFile(QFile::decodeName(entry->d_name), entry->d_name))
             continue;
         best.assign(name);
         found = true;

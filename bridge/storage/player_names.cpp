@@ -42,8 +42,13 @@ QString refusalReason(const QString& name)
                 .arg(int{c}, 4, 16, QChar(u'0'));
         if (c == u'*' || c == u'?')
             return QStringLiteral("the name holds a wildcard");
+        // The channel's own separators: "|" ends the name in a save, "," parts the player list.
+        // A profile named with one could never be saved or loaded again.
+        if (c == u'|' || c == u',')
+            return QStringLiteral("the name holds \"%1\", a separator of the game's commands")
+                .arg(QChar(c));
 #ifdef Q_OS_WIN
-        if (c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|')
+        if (c == u'<' || c == u'>' || c == u':' || c == u'"')
             return QStringLiteral("the name holds a character that Windows refuses in file names");
 #endif
         if (QChar::isHighSurrogate(c)) {

@@ -52,29 +52,22 @@
     let player = null;
     // Documents wait here until the movie is running (it has raised its first command, so its
     // callbacks are registered) and are handed over one at a time, in the order they came.
+    // Each arrives in a task of its own, never inside the player's FSCommand handler, so the
+    // player is free to take the call.
     const pending = [];
     let movieRunning = false;
-    let draining = false;
 
     function drain() {
-        if (draining || !movieRunning)
+        if (!movieRunning)
             return;
-        draining = true;
-        try {
-            while (pending.length > 0) {
-                const call = pending[0];
-                try {
-                    player.ruffle().callExternalInterface(call.name, call.argument);
-                } catch (e) {
-                    // The player is busy inside its own frame: try again once it is done.
-                    console.warn("player busy, retrying " + call.name + ": " + e);
-                    setTimeout(drain, 0);
-                    return;
-                }
-                pending.shift();
+        while (pending.length > 0) {
+            const call = pending.shift();
+            try {
+                player.ruffle().callExternalInterface(call.name, call.argument);
+            } catch (e) {
+                // Only a player that has crashed throws here; it takes no more calls.
+                console.error("the movie could not take " + call.name + ": " + e);
             }
-        } finally {
-            draining = false;
         }
     }
 

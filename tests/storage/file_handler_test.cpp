@@ -150,6 +150,22 @@ TEST_F(GetFileListOrderTest, SkipsALinkToAFolderButListsALinkToAFile)
     EXPECT_EQ(FileHandler::GetFileList(m_folder.path() + "/*.xml"), QStringList{"file.xml"});
 }
 
+TEST_F(GetFileListOrderTest, PassesOverNamesThatAreNotValidInTheFileNameEncoding)
+{
+    // "Zo\xeb.xml" in Latin-1, as an old archive might leave it: as text it would name another
+    // file, and saving under that text would fork the profile.
+    const QByteArray latin1 = QFile::encodeName(m_folder.path()) + "/Zo\xeb.xml";
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_TRUE(m_folder.writeBytes("anna.xml", "x"));
+
+    EXPECT_EQ(FileHandler::GetFileList(m_folder.path() + "/*.xml"), QStringList{"anna.xml"});
+    EXPECT_EQ(FileHandler::FindFileIgnoringCase(m_folder.path(), QFile::decodeName("ZO\xeb.xml")),
+              QString());
+    EXPECT_EQ(FileHandler::FindFileIgnoringCase(m_folder.path(), "ANNA.XML"), "anna.xml");
+}
+
 // ---- Write times ------------------------------------------------------------------------
 
 class GetFileWriteTimeTest : public ::testing::Test

@@ -32,6 +32,8 @@ inline std::vector<NameCase> refusedNames()
         {"Delete", "bob\x7f"},
         {"Star", "b*"},
         {"Question", "bo?"},
+        {"Bar", "a|b"},
+        {"Comma", "x,y"},
         {"LoneHighSurrogate", QString(u'a') + QChar(0xD83D)},
         {"LoneLowSurrogate", QString(QChar(0xDE00)) + u'a'},
         {"ReversedPair", QString(QChar(0xDE00)) + QChar(0xD83D)},

@@ -255,7 +255,10 @@ TEST_P(RefusedProfileNameTest, TouchesNoFileInsideOrOutsideTheFolder)
     const auto before = m_root.snapshot();
 
     EXPECT_EQ(m_store.LoadLevelData(name), QString());
-    EXPECT_FALSE(m_store.SaveLevelData(name + "|<level/>"));
+    // A save ends the name at the first "|": such a name cannot even reach it whole.
+    if (!name.contains(u'|')) {
+        EXPECT_FALSE(m_store.SaveLevelData(name + "|<level/>"));
+    }
     EXPECT_FALSE(m_store.CreatePlayer(name));
     EXPECT_FALSE(m_store.DeletePlayer(name));
     EXPECT_EQ(m_root.snapshot(), before);
