@@ -42,9 +42,14 @@ public:
 
 } // namespace
 
-void PlayerChannelObject::fsCommand(const QString& command, const QString& args)
+void PlayerChannelObject::setCommands(const QVariantList& batch)
 {
-    emit commandReceived(command, args);
+    if (batch.size() % 2 != 0) {
+        qCWarning(lcPlayer) << "the page sent a malformed batch of" << batch.size() << "items";
+        return;
+    }
+    for (qsizetype i = 0; i < batch.size(); i += 2)
+        emit commandReceived(batch[i].toString(), batch[i + 1].toString());
 }
 
 void PlayerChannelObject::pageReady()

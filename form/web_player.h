@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
 #include <QWebEnginePage>
 
 class AppSchemeHandler;
@@ -21,19 +22,25 @@ class PlayerChannelObject : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString config READ config CONSTANT)
+    // Written by the page with the commands the movie raised in one go, as [name, argument,
+    // name, argument, ...]. A property write travels without the reply that every method call
+    // of the web channel draws, which halves the messages on the way in. Never notified.
+    Q_PROPERTY(QVariantList commands READ commands WRITE setCommands NOTIFY commandsChanged)
 public:
     explicit PlayerChannelObject(QObject* parent = nullptr) : QObject(parent) {}
 
     QString config() const { return m_config; }
     void setConfig(const QString& config) { m_config = config; }
 
-    /// Called by the page for every FSCommand the movie raises.
-    Q_INVOKABLE void fsCommand(const QString& command, const QString& args);
+    QVariantList commands() const { return {}; }
+    /// The commands the movie raised, in order; a malformed batch is logged and dropped.
+    void setCommands(const QVariantList& batch);
     /// Called by the page once it listens for invocation documents.
     Q_INVOKABLE void pageReady();
 
 signals:
     void ready();
+    void commandsChanged();
     /// One invocation document for the movie; the page delivers them in order.
     void invoke(const QString& document);
     void commandReceived(const QString& command, const QString& args);

@@ -1,5 +1,5 @@
 // Glue between the host and the Flash player on this page. The host talks to it over the web
-// channel object "host": commands the movie raises go to host.fsCommand, and the host's calls
+// channel object "host": commands the movie raises are written to host.commands, and the host's calls
 // into the movie arrive as invocation documents on host.invoke.
 "use strict";
 
@@ -81,9 +81,21 @@
         drain();
     }
 
+    // Commands raised together (in one frame, or from inside one call of the host's) travel
+    // to the host as one batch, in order, once the player has returned to the page.
+    let outbox = [];
+
+    function sendCommands() {
+        const batch = outbox;
+        outbox = [];
+        host.commands = batch;
+    }
+
     function onFSCommand(command, args) {
         // The player cannot be called back from inside this handler: the host answers later.
-        host.fsCommand(command == null ? "" : String(command), args == null ? "" : String(args));
+        if (outbox.length === 0)
+            queueMicrotask(sendCommands);
+        outbox.push(command == null ? "" : String(command), args == null ? "" : String(args));
         if (!movieRunning) {
             movieRunning = true;
             setTimeout(drain, 0);
