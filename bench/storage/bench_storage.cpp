@@ -146,29 +146,11 @@ void BM_LoadLevelData_1MB(benchmark::State& state)
 }
 BENCHMARK(BM_LoadLevelData_1MB);
 
-// The floor: open, size, read into a fresh buffer, close.
+// The floor: open, size, read into a fresh buffer, close. With the argument 1 the bytes are
+// decoded by Qt's UTF-8 decoder as well: the least a load that answers with a QString does.
 void BM_LoadLevelData_Floor(benchmark::State& state)
 {
-    ProfileStore store(levelFolder().path());
-    if (!store.SaveLevelData(QStringLiteral("bench|") + levelDocument()))
-        state.SkipWithError("the save failed");
-    const std::string path = QFile::encodeName(levelFolder().path()).toStdString() + "/bench.xml";
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat status = {};
-        ::fstat(fd, &status);
-        std::unique_ptr<char[]> buffer(new char[std::size_t(status.st_size)]);
-        benchmark::DoNotOptimize(::read(fd, buffer.get(), std::size_t(status.st_size)));
-        ::close(fd);
-        benchmark::DoNotOptimize(buffer.get());
-    }
-    state.SetBytesProcessed(state.iterations() * kLevelBytes);
-}
-BENCHMARK(BM_LoadLevelData_Floor);
-
-// The least a load that answers with a QString does: the plain read, then Qt's UTF-8 decoder.
-void BM_LoadLevelData_FloorWithDecoding(benchmark::State& state)
-{
+    const bool decode = state.range(0) != 0;
     ProfileStore store(levelFolder().path());
     if (!store.SaveLevelData(QStringLiteral("bench|") + levelDocument()))
         state.SkipWithError("the save failed");
@@ -180,11 +162,13 @@ void BM_LoadLevelData_FloorWithDecoding(benchmark::State& state)
         std::unique_ptr<char[]> buffer(new char[std::size_t(status.st_size)]);
         const ssize_t got = ::read(fd, buffer.get(), std::size_t(status.st_size));
         ::close(fd);
-        benchmark::DoNotOptimize(QString::fromUtf8(buffer.get(), got));
+        benchmark::DoNotOptimize(buffer.get());
+        if (decode)
+            benchmark::DoNotOptimize(QString::fromUtf8(buffer.get(), got));
     }
     state.SetBytesProcessed(state.iterations() * kLevelBytes);
 }
-BENCHMARK(BM_LoadLevelData_FloorWithDecoding);
+BENCHMARK(BM_LoadLevelData_Floor)->ArgName("decode")->Arg(0)->Arg(1);
 
 } // namespace
 
