@@ -57,7 +57,6 @@ QElapsedTimer& processClock()
 frmMain::frmMain(HostOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options))
 {
-    setAttribute(Qt::WA_DeleteOnClose, false);
     QPalette background = palette();
     background.setColor(QPalette::Window, Qt::black);
     setPalette(background);

@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <csignal>
 #include <unistd.h>
 
 int main(int argc, char* argv[])
 {
     processClock();
+    // A trace reader that goes away must not take the game with it.
+    std::signal(SIGPIPE, SIG_IGN);
     // Chromium refuses to run its sandbox as root; ordinary users keep it.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
