@@ -77,6 +77,25 @@ private:
     QTemporaryDir m_dir;
 };
 
+/// A channel over a null player, pointed at a data folder holding a small config.dat.
+class ChannelOnDisk
+{
+public:
+    ChannelOnDisk() { m_channel.setSaveFolder(m_folder.path()); }
+    struct Parts
+    {
+        NullPlayer& player;
+        GameCommandChannel& channel;
+    };
+    Parts parts() { return {m_player, m_channel}; }
+
+private:
+    DataFolder m_folder;
+    NullPlayer m_player;
+    NullActions m_actions;
+    GameCommandChannel m_channel{m_player, m_actions};
+};
+
 void reportCalls(benchmark::State& state, const NullPlayer& player)
 {
     state.SetItemsProcessed(state.iterations());
@@ -90,11 +109,8 @@ void reportCalls(benchmark::State& state, const NullPlayer& player)
 /// "ReadConfigData": dispatch, config.dat read from the data folder, answer built and handed over.
 void BM_ReadConfigData(benchmark::State& state)
 {
-    DataFolder folder;
-    NullPlayer player;
-    NullActions actions;
-    GameCommandChannel channel(player, actions);
-    channel.setSaveFolder(folder.path());
+    ChannelOnDisk bench;
+    auto [player, channel] = bench.parts();
     const QString command = QStringLiteral("ReadConfigData");
     const QString argument = QStringLiteral("bench");
 
@@ -115,11 +131,8 @@ BENCHMARK(BM_ReadConfigData);
 /// A name that is in no row of the table: every row is compared and nothing runs.
 void BM_UnknownCommand(benchmark::State& state)
 {
-    DataFolder folder;
-    NullPlayer player;
-    NullActions actions;
-    GameCommandChannel channel(player, actions);
-    channel.setSaveFolder(folder.path());
+    ChannelOnDisk bench;
+    auto [player, channel] = bench.parts();
     // The movie's echo of an answer: the longest common prefix with no row is short, like most
     // unknown names.
     const QString command = QStringLiteral("echo:ConfigDataReadComplete");
@@ -158,11 +171,8 @@ void BM_ReadConfigDataTraced(benchmark::State& state)
         state.SkipWithError("cannot open /dev/null");
         return;
     }
-    DataFolder folder;
-    NullPlayer player;
-    NullActions actions;
-    GameCommandChannel channel(player, actions);
-    channel.setSaveFolder(folder.path());
+    ChannelOnDisk bench;
+    auto [player, channel] = bench.parts();
     channel.setTrace([sink](const char* kind, const QStringList& fields) {
         QByteArray line = "trace\t0\t";
         line += kind;
