@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <signal.h>
 #include <string>
 #include <string_view>
@@ -61,6 +64,13 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return m_fd; }
+    /// Takes another descriptor, closing the one held.
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
     /// Closes now, so that a late write error (NFS, quota) is seen; errno is kept on failure.
     bool close()
     {
@@ -93,6 +103,67 @@ public:
 private:
     DIR* m_dir;
 };
+
+/// A path as the C library returns it from realpath(), freed on every way out.
+struct FreeDeleter
+{
+    void operator()(char* p) const { std::free(p); }
+};
+using RealPath = std::unique_ptr<char, FreeDeleter>;
+
+/// Where a stored file's content lives: the entry itself, or the file a link in its place leads
+/// to. Names stay native bytes so that no round trip through text can change them.
+struct StoredEntry
+{
+    QByteArray folder; // the folder holding the content
+    QByteArray name;   // the content's entry in that folder
+};
+
+/// For a stored file that is a link: the file it finally leads to, when that lies inside the
+/// folder the link is stored in. A link leading out, one that leads nowhere, or a folder that
+/// cannot be resolved gives nothing, with the reason in *reason.
+std::optional<StoredEntry> linkTargetInside(const QByteArray& nativeFolder,
+                                            const QByteArray& nativePath, QString* reason)
+{
+    const RealPath folder(::realpath(nativeFolder.constData(), nullptr));
+    if (!folder) {
+        *reason = QStringLiteral("its folder cannot be resolved: %1").arg(errorText(errno));
+        return std::nullopt;
+    }
+    const RealPath target(::realpath(nativePath.constData(), nullptr));
+    if (!target) {
+        *reason = QStringLiteral("it is a link that leads nowhere: %1").arg(errorText(errno));
+        return std::nullopt;
+    }
+    const std::string_view folderView(folder.get());
+    const std::string_view targetView(target.get());
+    // "/" is the only canonical folder that already ends in a separator.
+    const std::size_t prefix = folderView == "/" ? 1 : folderView.size() + 1;
+    const bool inside = targetView.size() > prefix &&
+                        targetView.substr(0, folderView.size()) == folderView &&
+                        targetView[prefix - 1] == '/';
+    if (!inside) {
+        *reason = QStringLiteral("it is a link to %1, outside the data folder")
+                      .arg(QFile::decodeName(target.get()));
+        return std::nullopt;
+    }
+    const std::size_t separator = targetView.rfind('/');
+    return StoredEntry{QByteArray(target.get(), qsizetype(separator == 0 ? 1 : separator)),
+                       QByteArray(target.get() + separator + 1)};
+}
+
+/// The entry at folder/name as it stands in the folder, without following a link.
+bool statEntry(int folderFd, const QByteArray& name, struct stat* status)
+{
+    return ::fstatat(folderFd, name.constData(), status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+/// Opens a folder to work relative to it, so that the entries looked at and the entries
+/// changed are in the same folder.
+int openFolder(const QByteArray& nativeFolder)
+{
+    return ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 /// Names compared without regard to letter case. Upper-casing before folding makes a name and
 /// the capitals that GetPlayerList reports for it fold alike even where upper-casing expands
@@ -180,11 +251,9 @@ bool entryIsFolder(DIR* dir, const dirent* entry)
 
 /// Makes a finished rename or unlink durable. A file system that cannot sync folders (EINVAL)
 /// has nothing to flush.
-bool syncFolder(const QString& folder)
+bool syncFolder(int folderFd, const QString& folder)
 {
-    const FileDescriptor fd(
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0 || (::fsync(fd.get()) != 0 && errno != EINVAL)) {
+    if (::fsync(folderFd) != 0 && errno != EINVAL) {
         const int error = errno;
         qCWarning(lcStorage).nospace()
             << "cannot flush the folder " << folder << " to disk: " << errorText(error);
@@ -223,21 +292,59 @@ bool namesTheSameFile(const QString& name, const char* nativeName)
 constexpr QLatin1StringView kTemporaryPrefix(".qlmr-save-");
 constexpr QLatin1StringView kTemporarySuffix(".tmp");
 
-/// Creates a fresh temporary file next to the target. Its name is hidden and ends in ".tmp",
-/// so that no listing of profiles or documents ever takes it for one of them.
-int createTemporary(const QString& folder, QString* temporaryPath)
+/// Creates a fresh temporary file in the folder of the target. Its name is hidden and ends in
+/// ".tmp", so that no listing of profiles or documents ever takes it for one of them.
+int createTemporary(int folderFd, QByteArray* temporaryName)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        *temporaryPath = folder + u'/' + kTemporaryPrefix + QString::number(::getpid()) + u'-' +
-                         QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                                  QChar(u'0')) +
-                         kTemporarySuffix;
-        const int fd = ::open(QFile::encodeName(*temporaryPath).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        *temporaryName =
+            QFile::encodeName(kTemporaryPrefix + QString::number(::getpid()) + u'-' +
+                              QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16,
+                                                       16, QChar(u'0')) +
+                              kTemporarySuffix);
+        // O_EXCL also refuses to follow a link planted under the temporary's name.
+        const int fd = ::openat(folderFd, temporaryName->constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+/// Opens a stored file for reading: the entry itself, or the file that a link in its place
+/// leads to when that lies inside the folder. -1 (logged) otherwise.
+int openStoredFile(const QString& path)
+{
+    const SplitPath split = splitPath(path);
+    const QByteArray nativeFolder = QFile::encodeName(split.folder);
+    const QByteArray nativeName = QFile::encodeName(split.name);
+    // O_NONBLOCK: opening a FIFO that someone put here must not hang the host. O_NOFOLLOW: a
+    // link is opened only once it is known where it leads.
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+    const FileDescriptor folder(openFolder(nativeFolder));
+    int fd = folder.get() < 0 ? -1 : ::openat(folder.get(), nativeName.constData(), flags);
+    int error = errno;
+    struct stat status = {};
+    if (fd < 0 && error == ELOOP && statEntry(folder.get(), nativeName, &status) &&
+        S_ISLNK(status.st_mode)) {
+        QString reason;
+        const std::optional<StoredEntry> target =
+            linkTargetInside(nativeFolder, QFile::encodeName(path), &reason);
+        if (!target) {
+            qCWarning(lcStorage).nospace()
+                << "not reading " << path << ": " << qUtf8Printable(reason);
+            return -1;
+        }
+        fd = ::open(QByteArray(target->folder + '/' + target->name).constData(), flags);
+        error = errno;
+    }
+    if (fd < 0) {
+        if (error == ENOENT)
+            qCDebug(lcStorage) << "nothing to read:" << path << "does not exist";
+        else
+            qCWarning(lcStorage).nospace() << "cannot open " << path << ": " << errorText(error);
+    }
+    return fd;
 }
 
 } // namespace
@@ -337,11 +444,25 @@ QStringList GetFileList(const QString& pattern)
 
 quint64 GetFileWriteTime(const QString& path)
 {
+    const QByteArray nativePath = QFile::encodeName(path);
     struct stat status = {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+    if (::lstat(nativePath.constData(), &status) != 0) {
         const int error = errno;
         qCDebug(lcStorage).nospace() << "no write time for " << path << ": " << errorText(error);
         return 0;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        // The time of a file outside the folder is none of the movie's business either.
+        QString reason;
+        const std::optional<StoredEntry> target =
+            linkTargetInside(QFile::encodeName(splitPath(path).folder), nativePath, &reason);
+        if (!target) {
+            qCDebug(lcStorage).nospace()
+                << "no write time for " << path << ": " << qUtf8Printable(reason);
+            return 0;
+        }
+        if (::stat(QByteArray(target->folder + '/' + target->name).constData(), &status) != 0)
+            return 0;
     }
     if (S_ISDIR(status.st_mode))
         return 0;
@@ -361,17 +482,9 @@ QString ReadWholeFile(const QString& path)
         qCDebug(lcStorage) << "not reading" << path << ": a hidden file counts as absent";
         return {};
     }
-    // O_NONBLOCK: opening a FIFO that someone put here must not hang the host.
-    const FileDescriptor fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            qCDebug(lcStorage) << "nothing to read:" << path << "does not exist";
-        else
-            qCWarning(lcStorage).nospace() << "cannot open " << path << ": " << errorText(error);
+    const FileDescriptor fd(openStoredFile(path));
+    if (fd.get() < 0)
         return {};
-    }
     struct stat status = {};
     if (::fstat(fd.get(), &status) != 0) {
         const int error = errno;
@@ -419,42 +532,75 @@ QString ReadWholeFile(const QString& path)
 
 bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd)
 {
-    // Appended to the encoded bytes rather than to the text: no copy of a large document.
-    QByteArray bytes = StoredText::encode(text);
-    if (lineEnd == LineEnd::CrLf)
-        bytes.append("\r\n", 2);
     const SplitPath split = splitPath(path);
-    const QByteArray nativePath = QFile::encodeName(path);
-
+    StoredEntry entry{QFile::encodeName(split.folder), QFile::encodeName(split.name)};
+    FileDescriptor folder(openFolder(entry.folder));
+    if (folder.get() < 0) {
+        const int error = errno;
+        qCWarning(lcStorage).nospace()
+            << "cannot write " << path << ": cannot open its folder: " << errorText(error);
+        return false;
+    }
     struct stat target = {};
-    const bool targetExists = ::stat(nativePath.constData(), &target) == 0;
+    bool targetExists = statEntry(folder.get(), entry.name, &target);
+    if (targetExists && S_ISLNK(target.st_mode)) {
+        QString reason;
+        std::optional<StoredEntry> linked =
+            linkTargetInside(entry.folder, QFile::encodeName(path), &reason);
+        if (!linked) {
+            qCWarning(lcStorage).nospace() << "not writing " << path << ": "
+                                           << qUtf8Printable(reason) << "; nothing was changed";
+            return false;
+        }
+        // The link stays as the user made it; the file it leads to is replaced like any other,
+        // atomically, in its own folder.
+        entry = std::move(*linked);
+        folder.reset(openFolder(entry.folder));
+        if (folder.get() < 0) {
+            const int error = errno;
+            qCWarning(lcStorage).nospace()
+                << "cannot write " << path << ": cannot open the folder "
+                << QFile::decodeName(entry.folder) << " it leads to: " << errorText(error);
+            return false;
+        }
+        targetExists = statEntry(folder.get(), entry.name, &target);
+    }
     if (targetExists && S_ISDIR(target.st_mode)) {
         qCWarning(lcStorage) << "cannot write" << path << ": a folder stands in its place";
         return false;
     }
-
-    QString temporaryPath;
-    FileDescriptor fd(createTemporary(split.folder, &temporaryPath));
-    if (fd.get() < 0) {
-        const int error = errno;
-        qCWarning(lcStorage).nospace() << "cannot write " << path << ": no temporary file in "
-                                       << split.folder << ": " << errorText(error);
+    // Checked on the mode bits, not with access(): the owner's write bit is the user's word
+    // that the file stays as it is, even for a host that runs with the rights to override it.
+    if (targetExists && S_ISREG(target.st_mode) && (target.st_mode & S_IWUSR) == 0) {
+        qCWarning(lcStorage).nospace() << "not replacing " << path << ": it is read-only (mode "
+                                       << qUtf8Printable(QString::number(target.st_mode & 07777, 8))
+                                       << "); its content is left as it was";
         return false;
     }
-    const QByteArray nativeTemporary = QFile::encodeName(temporaryPath);
+
+    QByteArray temporaryName;
+    FileDescriptor fd(createTemporary(folder.get(), &temporaryName));
+    if (fd.get() < 0) {
+        const int error = errno;
+        qCWarning(lcStorage).nospace()
+            << "cannot write " << path << ": no temporary file in "
+            << QFile::decodeName(entry.folder) << ": " << errorText(error);
+        return false;
+    }
     const auto fail = [&](const char* step) {
         const int error = errno;
         if (fd.get() >= 0)
             fd.close();
-        ::unlink(nativeTemporary.constData());
+        ::unlinkat(folder.get(), temporaryName.constData(), 0);
         qCWarning(lcStorage).nospace() << "cannot write " << path << " (" << step
                                        << "); the old content is untouched: " << errorText(error);
         return false;
     };
 
     if (targetExists) {
-        // The replacement keeps the old file's owner (when we may) and permissions; the owner
-        // first, since a change of owner clears set-id bits.
+        // The replacement keeps the old file's owner (when we may) and its permission bits; the
+        // owner first, since a change of owner clears set-id bits. Set-id and sticky bits never
+        // travel: text the movie wrote must not become a set-uid file.
         struct stat fresh = {};
         if (::fstat(fd.get(), &fresh) == 0 &&
             (fresh.st_uid != target.st_uid || fresh.st_gid != target.st_gid) &&
@@ -462,26 +608,38 @@ bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd)
             qCDebug(lcStorage) << "the new" << path
                                << "keeps the writer's owner:" << errorText(errno);
         }
-        if (::fchmod(fd.get(), target.st_mode & 07777) != 0)
+        if (::fchmod(fd.get(), target.st_mode & 0777) != 0)
             return fail("keeping the permissions");
     }
+    // Appended to the encoded bytes rather than to the text: no copy of a large document.
+    QByteArray bytes = StoredText::encode(text);
+    if (lineEnd == LineEnd::CrLf)
+        bytes.append("\r\n", 2);
     if (!writeAll(fd.get(), bytes.constData(), bytes.size()))
         return fail("writing");
     if (::fsync(fd.get()) != 0)
         return fail("flushing to disk");
     if (!fd.close())
         return fail("closing");
-    if (::rename(nativeTemporary.constData(), nativePath.constData()) != 0)
+    // Relative to the folder's descriptor: the entry replaced is in the folder that was
+    // examined, whatever happens to the path meanwhile. A rename replaces a link planted since
+    // then; it never writes through one.
+    if (::renameat(folder.get(), temporaryName.constData(), folder.get(), entry.name.constData()) !=
+        0)
         return fail("replacing");
     // The new content is in place from here on; a failed folder flush only leaves its
     // durability in doubt, which is logged.
-    syncFolder(split.folder);
+    syncFolder(folder.get(), QFile::decodeName(entry.folder));
     return true;
 }
 
 bool DeleteFile(const QString& path)
 {
-    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+    const SplitPath split = splitPath(path);
+    const QByteArray nativeName = QFile::encodeName(split.name);
+    const FileDescriptor folder(openFolder(QFile::encodeName(split.folder)));
+    struct stat status = {};
+    if (folder.get() < 0 || !statEntry(folder.get(), nativeName, &status)) {
         const int error = errno;
         if (error == ENOENT)
             qCInfo(lcStorage) << "nothing to delete:" << path << "does not exist";
@@ -489,7 +647,21 @@ bool DeleteFile(const QString& path)
             qCWarning(lcStorage).nospace() << "cannot delete " << path << ": " << errorText(error);
         return false;
     }
-    syncFolder(splitPath(path).folder);
+    if (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+        qCWarning(lcStorage).nospace()
+            << "not deleting " << path << ": it is read-only (mode "
+            << qUtf8Printable(QString::number(status.st_mode & 07777, 8)) << ")";
+        return false;
+    }
+    // A link goes, never the file it leads to, wherever that is.
+    if (S_ISLNK(status.st_mode))
+        qCInfo(lcStorage) << "removing the link" << path << "; the file it leads to is left alone";
+    if (::unlinkat(folder.get(), nativeName.constData(), 0) != 0) {
+        const int error = errno;
+        qCWarning(lcStorage).nospace() << "cannot delete " << path << ": " << errorText(error);
+        return false;
+    }
+    syncFolder(folder.get(), split.folder);
     return true;
 }
 

@@ -6,6 +6,11 @@
 
 /// The host's small file-system toolkit. No call throws or reports an error to its caller:
 /// a refusal of the file system gives a neutral result and a reason logged under lcStorage.
+///
+/// A stored file is the entry of its name in its folder. When that entry is a link, the file it
+/// finally leads to stands in for it only while it lies inside that folder (its subfolders
+/// included): a link leading out of it, or leading nowhere, reads as unreadable and is neither
+/// written through nor replaced.
 namespace FileHandler {
 
 /// Bare names of the entries of a folder that match a pattern "folder/file-pattern", in the
@@ -14,11 +19,12 @@ namespace FileHandler {
 /// listed. Never empty: [""] when nothing matches or the folder cannot be read.
 QStringList GetFileList(const QString& pattern);
 
-/// The file's last-write time in 100-ns intervals since 1601-01-01 UTC; 0 when unknown.
+/// The file's last-write time in 100-ns intervals since 1601-01-01 UTC; 0 when unknown or when
+/// it is a link leading out of its folder.
 quint64 GetFileWriteTime(const QString& path);
 
 /// The whole file as text (see StoredText); "" when the file is absent, hidden (leading dot),
-/// not a regular file, unreadable or unreasonably large.
+/// not a regular file, a link leading out of its folder, unreadable or unreasonably large.
 QString ReadWholeFile(const QString& path);
 
 /// What follows the text in a stored file.
@@ -29,11 +35,16 @@ enum class LineEnd
 };
 
 /// Replaces the file's whole content with text (and the line end), atomically and durably:
-/// after a crash or a failure the file holds either its old content or the new one. False,
-/// logged, on failure.
+/// after a crash or a failure the file holds either its old content or the new one. A link that
+/// stays inside the folder is kept and the file it leads to replaced. The replacement keeps
+/// the old file's permission bits (never set-id or sticky bits). False, logged, and nothing
+/// changed, on failure, for a link leading out or nowhere, and for a file without the owner's
+/// write permission.
 bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd = LineEnd::None);
 
-/// Deletes the file durably. False, logged, when there was none or it could not be deleted.
+/// Deletes the file durably; a link is removed, never the file it leads to. False, logged, when
+/// there was none, it is read-only (no write permission for its owner) or it could not be
+/// deleted.
 bool DeleteFile(const QString& path);
 
 /// The name of the entry of folder (not a folder itself) that is fileName regardless of letter
