@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QStyle>
 #include <QWebEngineView>
 #include <cstdio>
@@ -54,6 +55,18 @@ QElapsedTimer& processClock()
     return clock;
 }
 
+void showFatalMessage(const QString& text)
+{
+    qCCritical(lcForm).noquote() << QString(text).replace(u'\n', u' ');
+    // Before the settings are assigned (a broken installation found at start) the caption is
+    // the application's own name, which is the same title.
+    const QString caption = GameSettings::GameTitle.isEmpty()
+                                ? QGuiApplication::applicationDisplayName()
+                                : GameSettings::GameTitle;
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+    box.exec();
+}
+
 frmMain::frmMain(HostOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options))
 {
@@ -79,9 +92,16 @@ frmMain::frmMain(HostOptions options, QWidget* parent)
     flashPlayer->setFSCommandHandler([this](const QString& command, const QString& args) {
         flashPlayer_FSCommand(command, args);
     });
+    connect(flashPlayer, &WebPlayerControl::failed, this,
+            [this](WebPlayerControl::Failure failure, const QString& detail) {
+                // Out of whatever the player was doing: the message box runs its own loop.
+                QMetaObject::invokeMethod(
+                    this, [this, failure, detail] { flashPlayer_Failed(failure, detail); },
+                    Qt::QueuedConnection);
+            });
     connect(flashPlayer, &WebPlayerControl::loadFinished, this, [this](bool ok) {
         if (!ok)
-            qCCritical(lcForm) << "the player page did not load";
+            return;
         // Without a window manager the window is not active until the first click, and keys
         // reach the movie only once the player has the focus.
         activateWindow();
@@ -121,6 +141,33 @@ void frmMain::flashPlayer_FSCommand(const QString& command, const QString& args)
     m_channel->flashPlayer_FSCommand(command, args);
 }
 
+void frmMain::flashPlayer_Failed(WebPlayerControl::Failure failure, const QString& detail)
+{
+    qCCritical(lcForm).noquote() << "the player cannot go on:" << detail;
+    hide();
+    QString text;
+    switch (failure) {
+    case WebPlayerControl::Failure::Player:
+        text = QStringLiteral("The game cannot start: its player could not be started.\n"
+                              "Please install the game again.");
+        break;
+    case WebPlayerControl::Failure::Movie:
+        text = QStringLiteral("The game cannot start: its file QLMR.swf could not be played.\n"
+                              "Please install the game again.");
+        break;
+    case WebPlayerControl::Failure::Page:
+        text = QStringLiteral("The game cannot start: the page that holds its player did not "
+                              "load.\nPlease install the game again.");
+        break;
+    case WebPlayerControl::Failure::Renderer:
+        text = QStringLiteral("The game had to stop: its player kept ending unexpectedly.\n"
+                              "Your saved games are safe. Please start the game again.");
+        break;
+    }
+    showFatalMessage(text);
+    QCoreApplication::exit(1);
+}
+
 void frmMain::SizePlayerToGame()
 {
     flashPlayer->place(0, 0, GameSettings::GameWidth, GameSettings::GameHeight);
@@ -128,7 +175,7 @@ void frmMain::SizePlayerToGame()
 
 void frmMain::quit()
 {
-    qCInfo(lcForm) << "the game asked to quit";
+    qCDebug(lcForm) << "the game asked to quit";
     QCoreApplication::exit(0);
 }
 
@@ -139,6 +186,6 @@ void frmMain::gameFullscreen(const QString& argument)
 
 void frmMain::showSurvey()
 {
-    qCInfo(lcForm) << "the game ended with the survey";
+    qCDebug(lcForm) << "the game ended with the survey";
     QCoreApplication::exit(0);
 }

@@ -2,6 +2,7 @@
 
 #include "command_channel.h"
 #include "host_actions.h"
+#include "web_player.h"
 
 #include <QString>
 #include <QWidget>
@@ -9,10 +10,13 @@
 #include <memory>
 
 class QElapsedTimer;
-class WebPlayerControl;
 
 /// The clock of the trace; main() starts it first thing, so that it counts from process start.
 QElapsedTimer& processClock();
+
+/// Tells the player why the game cannot go on: the text goes to the log and into a message
+/// box (OK only, the game's title as caption), which returns once it is closed.
+void showFatalMessage(const QString& text);
 
 /// How this run was asked to behave from the command line.
 struct HostOptions
@@ -44,6 +48,8 @@ public:
 
 private:
     void flashPlayer_FSCommand(const QString& command, const QString& args);
+    /// The player cannot go on: the window goes, the player is told why, the program ends.
+    void flashPlayer_Failed(WebPlayerControl::Failure failure, const QString& detail);
     void SizePlayerToGame();
 
     // Commands whose work lives in the host rather than in the bridge.

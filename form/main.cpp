@@ -1,23 +1,109 @@
 #include "app_scheme.h"
+#include "command_line.h"
 #include "frm_main.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <csignal>
+#include <cstdio>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+QStringList argumentList(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+/// Sessions without a runtime folder (a bare root shell, a container) would have every start
+/// warn about it; the folder Qt would fall back to is made here, quietly, with the same rights.
+void ensureRuntimeFolder()
+{
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        return;
+    const passwd* user = getpwuid(geteuid());
+    const QByteArray name = user ? QByteArray(user->pw_name) : QByteArray::number(geteuid());
+    const QByteArray folder = QDir::tempPath().toLocal8Bit() + "/runtime-" + name;
+    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return; // Qt says why when it needs the folder
+    qputenv("XDG_RUNTIME_DIR", folder);
+}
+
+/// Chromium refuses to run its sandbox as root; ordinary users keep it. Said as a switch of
+/// the engine's, which starts without a notice on every run.
+void allowRootWithoutSandbox()
+{
+    if (geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--no-sandbox"))
+        return;
+    flags += flags.isEmpty() ? "--no-sandbox" : " --no-sandbox";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+/// What the installation must hold before the player can start; empty when it is whole.
+QString installationFault(const QString& applicationFolder)
+{
+    const QFileInfo movie(applicationFolder + QStringLiteral("/QLMR.swf"));
+    if (!movie.isFile() || !movie.isReadable())
+        return QStringLiteral("The game cannot start: its file QLMR.swf is missing from %1 or "
+                              "cannot be read.\nPlease install the game again.")
+            .arg(QDir::toNativeSeparators(applicationFolder));
+    const QString playerFolder = applicationFolder + QStringLiteral("/ruffle");
+    const QFileInfo playerCode(playerFolder + QStringLiteral("/ruffle.js"));
+    if (!playerCode.isFile() || !playerCode.isReadable())
+        return QStringLiteral("The game cannot start: the files of its player are missing from "
+                              "%1 or cannot be read.\nPlease install the game again.")
+            .arg(QDir::toNativeSeparators(playerFolder));
+    return {};
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     processClock();
     // A trace reader that goes away must not take the game with it.
     std::signal(SIGPIPE, SIG_IGN);
-    // Chromium refuses to run its sandbox as root; ordinary users keep it.
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+    // Help, the version and mistakes are answered before anything needs a display.
+    const QStringList arguments = argumentList(argc, argv);
+    const HostCommandLine commandLine = HostCommandLine::parse(arguments);
+    const QString programName =
+        arguments.isEmpty() ? QStringLiteral("quillmoor") : QFileInfo(arguments[0]).fileName();
+    switch (commandLine.action) {
+    case HostCommandLine::Action::ShowHelp:
+        std::fputs(qPrintable(HostCommandLine::helpText(programName)), stdout);
+        return 0;
+    case HostCommandLine::Action::ShowVersion:
+        std::printf("%s\n", qPrintable(HostCommandLine::versionText()));
+        return 0;
+    case HostCommandLine::Action::Refuse:
+        std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(programName), qPrintable(commandLine.error),
+                     qPrintable(HostCommandLine::helpText(programName)));
+        return 2;
+    case HostCommandLine::Action::Play:
+        break;
+    }
+
+    ensureRuntimeFolder();
+    allowRootWithoutSandbox();
+    // An ordinary run prints only what a player can act on. The player's chatter (the page's
+    // console) and the host's step-by-step notes are for whoever traces a movie; the engine's
+    // start-up report is for nobody. QT_LOGGING_RULES still overrides this.
+    QLoggingCategory::setFilterRules(commandLine.trace
+                                         ? QStringLiteral("qt.webenginecontext.info=false")
+                                         : QStringLiteral("quillmoor.page=false\n"
+                                                          "quillmoor.*.debug=false\n"
+                                                          "qt.webenginecontext.info=false"));
     AppSchemeHandler::registerScheme();
 
     QApplication app(argc, argv);
@@ -25,41 +111,15 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
     QApplication::setApplicationVersion(QStringLiteral(QLMR_VERSION));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Plays Quillmoor."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption traceOption(
-        QStringLiteral("trace"),
-        QStringLiteral("Print every command the movie sends and every call the host makes."));
-    const QCommandLineOption varsOption(
-        QStringLiteral("movie-vars"), QStringLiteral("FlashVars for the movie, as a query string."),
-        QStringLiteral("query"));
-    parser.addOption(traceOption);
-    parser.addOption(varsOption);
-    parser.process(app);
-
-    HostOptions options;
-    options.trace = parser.isSet(traceOption);
-    options.movieParameters = parser.value(varsOption);
-
-    // The player's own chatter (the page's console, the engine's start-up report) is for whoever
-    // traces a movie; QT_LOGGING_RULES still overrides this.
-    if (!options.trace)
-        QLoggingCategory::setFilterRules(
-            QStringLiteral("quillmoor.player.debug=false\nqt.webenginecontext.info=false"));
-
-    const QString movie = QCoreApplication::applicationDirPath() + QStringLiteral("/QLMR.swf");
-    if (!QFileInfo(movie).isFile()) {
-        qCritical("The game's movie is missing: %s", qPrintable(movie));
-        QMessageBox::critical(
-            nullptr, QStringLiteral("Quillmoor"),
-            QStringLiteral("The game cannot start: its file QLMR.swf is missing "
-                           "from %1.\nPlease install the game again.")
-                .arg(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())));
+    const QString fault = installationFault(QCoreApplication::applicationDirPath());
+    if (!fault.isEmpty()) {
+        showFatalMessage(fault);
         return 1;
     }
 
+    HostOptions options;
+    options.trace = commandLine.trace;
+    options.movieParameters = commandLine.movieParameters;
     frmMain window(options);
     window.Form_Load();
     window.show();

@@ -7,7 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMetaEnum>
 #include <QMetaObject>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -18,6 +20,8 @@
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcPlayer, "quillmoor.player")
+// What the page and the player print on their console: for whoever debugs a movie.
+Q_LOGGING_CATEGORY(lcPage, "quillmoor.page")
 
 namespace {
 
@@ -57,6 +61,11 @@ void PlayerChannelObject::pageReady()
     emit ready();
 }
 
+void PlayerChannelObject::reportFailure(const QString& kind, const QString& detail)
+{
+    emit failureReported(kind, detail);
+}
+
 PlayerPage::PlayerPage(QWebEngineProfile* profile, QUrl home, QObject* parent)
     : QWebEnginePage(profile, parent), m_home(std::move(home))
 {}
@@ -79,10 +88,17 @@ void PlayerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                           const QString& message, int lineNumber,
                                           const QString& sourceID)
 {
-    if (level == ErrorMessageLevel)
-        qCWarning(lcPlayer).noquote() << "page:" << message << "(" << sourceID << lineNumber << ")";
-    else
-        qCDebug(lcPlayer).noquote() << "page:" << message;
+    switch (level) {
+    case ErrorMessageLevel:
+        qCWarning(lcPage).noquote() << message << "(" << sourceID << lineNumber << ")";
+        break;
+    case WarningMessageLevel:
+        qCInfo(lcPage).noquote() << message;
+        break;
+    case InfoMessageLevel:
+        qCDebug(lcPage).noquote() << message;
+        break;
+    }
 }
 
 WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* parent)
@@ -95,6 +111,13 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
     m_profile->installUrlSchemeHandler(AppSchemeHandler::scheme, m_scheme);
     m_profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(this));
 
+    m_view = new QWebEngineView(parent);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->setFocusPolicy(Qt::StrongFocus);
+    auto* page = new PlayerPage(m_profile, kHome, m_view);
+
+    // In the page's own collection: a script of the profile's is not given again to a
+    // renderer that starts after a crash.
     QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     if (channelScript.open(QIODevice::ReadOnly)) {
         QWebEngineScript script;
@@ -103,16 +126,11 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setWorldId(QWebEngineScript::MainWorld);
         script.setRunsOnSubFrames(false);
-        m_profile->scripts()->insert(script);
+        page->scripts().insert(script);
     } else {
         qCCritical(lcPlayer)
             << "the web channel script is missing; the movie cannot reach the host";
     }
-
-    m_view = new QWebEngineView(parent);
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    m_view->setFocusPolicy(Qt::StrongFocus);
-    auto* page = new PlayerPage(m_profile, kHome, m_view);
     page->setBackgroundColor(Qt::black);
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
@@ -135,13 +153,37 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
                 if (m_handler)
                     m_handler(command, args);
             });
+    connect(m_channelObject, &PlayerChannelObject::failureReported, this,
+            [this](const QString& kind, const QString& detail) {
+                fail(kind == u"movie" ? Failure::Movie : Failure::Player, detail);
+            });
+    // The page starts talking within a second or two; half a minute means it never will.
+    m_startWatch = new QTimer(this);
+    m_startWatch->setSingleShot(true);
+    m_startWatch->setInterval(30'000);
+    connect(m_startWatch, &QTimer::timeout, this, [this] {
+        fail(Failure::Page, QStringLiteral("the player's page did not start within %1 s")
+                                .arg(m_startWatch->interval() / 1000));
+    });
     connect(m_channelObject, &PlayerChannelObject::ready, this, [this] {
+        m_startWatch->stop();
         m_pageReady = true;
         const QStringList held = std::exchange(m_held, {});
         for (const QString& document : held)
             emit m_channelObject->invoke(document);
     });
-    connect(m_view, &QWebEngineView::loadFinished, this, &WebPlayerControl::loadFinished);
+    connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        emit loadFinished(ok);
+        if (ok)
+            return;
+        // A renderer that dies while loading also ends the load; its restart loads again.
+        // Only a load that nothing replaced within a second is a page that cannot load.
+        const quint64 generation = m_loadGeneration;
+        QTimer::singleShot(1000, this, [this, generation] {
+            if (generation == m_loadGeneration)
+                fail(Failure::Page, QStringLiteral("the player's page did not load"));
+        });
+    });
     connect(m_view, &QWebEngineView::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 onRendererDied(status, exitCode);
@@ -159,8 +201,15 @@ void WebPlayerControl::onRendererDied(QWebEnginePage::RenderProcessTerminationSt
     while (!m_rendererDeaths.isEmpty() && now - m_rendererDeaths.first() > kWindowMs)
         m_rendererDeaths.removeFirst();
     if (m_rendererDeaths.size() > kMaxRestarts) {
-        qCCritical(lcPlayer) << "the player's renderer ended" << status << exitCode << "for the"
-                             << m_rendererDeaths.size() << "th time in a minute; giving up";
+        m_startWatch->stop();
+        fail(Failure::Renderer,
+             QStringLiteral("the player's process ended %1 times within a minute (last: %2, "
+                            "exit code %3)")
+                 .arg(m_rendererDeaths.size())
+                 .arg(QString::fromLatin1(
+                     QMetaEnum::fromType<QWebEnginePage::RenderProcessTerminationStatus>()
+                         .valueToKey(status)))
+                 .arg(exitCode));
         return;
     }
     qCCritical(lcPlayer) << "the player's renderer ended" << status << exitCode
@@ -205,9 +254,24 @@ void WebPlayerControl::scheduleLoad()
     QMetaObject::invokeMethod(this, &WebPlayerControl::load, Qt::QueuedConnection);
 }
 
+void WebPlayerControl::fail(Failure failure, const QString& detail)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_startWatch->stop();
+    // Nothing more may reach the host from a player that is being given up.
+    m_handler = nullptr;
+    emit failed(failure, detail);
+}
+
 void WebPlayerControl::load()
 {
+    if (m_failed)
+        return;
     m_loadScheduled = false;
+    ++m_loadGeneration;
+    m_startWatch->start();
     m_pageReady = false;
     QJsonObject config;
     config.insert(QStringLiteral("movie"), m_movieUrl);

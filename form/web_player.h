@@ -12,6 +12,7 @@
 #include <QWebEnginePage>
 
 class AppSchemeHandler;
+class QTimer;
 class QWebChannel;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -37,9 +38,13 @@ public:
     void setCommands(const QVariantList& batch);
     /// Called by the page once it listens for invocation documents.
     Q_INVOKABLE void pageReady();
+    /// Called by the page when the game cannot go on: kind "player" (its files or code) or
+    /// "movie" (the movie could not be played), with the reason.
+    Q_INVOKABLE void reportFailure(const QString& kind, const QString& detail);
 
 signals:
     void ready();
+    void failureReported(const QString& kind, const QString& detail);
     void commandsChanged();
     /// One invocation document for the movie; the page delivers them in order.
     void invoke(const QString& document);
@@ -71,6 +76,20 @@ class WebPlayerControl : public QObject, public PlayerControl
 {
     Q_OBJECT
 public:
+    /// Why the game cannot go on.
+    enum class Failure
+    {
+        /// The player's own files or code: a broken installation.
+        Player,
+        /// The movie could not be played.
+        Movie,
+        /// The page holding the player did not load or start.
+        Page,
+        /// The player's process kept ending.
+        Renderer,
+    };
+    Q_ENUM(Failure)
+
     /// The view becomes a child of parent; the movie and the player's files are served from
     /// applicationFolder only.
     WebPlayerControl(const QString& applicationFolder, QWidget* parent);
@@ -89,6 +108,8 @@ public:
 
 signals:
     void loadFinished(bool ok);
+    /// The game cannot go on; detail says why, for the log. Emitted once.
+    void failed(WebPlayerControl::Failure failure, const QString& detail);
 
 private:
     /// Loads the page with the current settings once control returns to the event loop, so
@@ -96,6 +117,7 @@ private:
     void scheduleLoad();
     void load();
     void onRendererDied(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+    void fail(Failure failure, const QString& detail);
 
     AppSchemeHandler* m_scheme = nullptr;
     QWebEngineProfile* m_profile = nullptr;
@@ -107,6 +129,10 @@ private:
     QString m_parameters;
     bool m_allowFullScreen = false;
     bool m_loadScheduled = false;
+    bool m_failed = false;
+    quint64 m_loadGeneration = 0;
+    /// Gives up on a page that loaded but never started talking to the host.
+    QTimer* m_startWatch = nullptr;
     /// When the renderer last died, to give up on one that cannot stay up.
     QList<qint64> m_rendererDeaths;
     /// Documents sent before the page listens, handed over once it does.

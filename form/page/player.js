@@ -6,6 +6,27 @@
 (function () {
     const SCHEME = "qlmr:";
 
+    // The player styles its console lines ("%c" and CSS arguments). The host shows them as
+    // plain text: apply the substitutions here and drop the styling.
+    function plainText(args) {
+        if (args.length === 0 || typeof args[0] !== "string")
+            return args.map(String).join(" ");
+        let next = 1;
+        const head = args[0].replace(/%([csdifoO%])/g, (match, kind) => {
+            if (kind === "%")
+                return "%";
+            if (next >= args.length)
+                return match;
+            const value = args[next++];
+            return kind === "c" ? "" : String(value);
+        });
+        return [head, ...args.slice(next).map(String)].join(" ");
+    }
+    for (const level of ["log", "info", "warn", "error", "debug"]) {
+        const original = console[level].bind(console);
+        console[level] = (...args) => original(plainText(args));
+    }
+
     // This engine cannot fetch() from the application's own URL scheme, and the player loads its
     // code, its wasm and the movie with fetch(). Route those through XMLHttpRequest, which can.
     const nativeFetch = window.fetch.bind(window);
@@ -50,6 +71,16 @@
 
     let host = null;
     let player = null;
+    let failed = false;
+
+    // Tells the host, once, that the game cannot go on: kind is "player" (the player's own
+    // files or code) or "movie" (the game's movie), detail says why.
+    function fail(kind, detail) {
+        if (failed)
+            return;
+        failed = true;
+        host.reportFailure(kind, detail);
+    }
     // Documents wait here until the movie is running (it has raised its first command, so its
     // callbacks are registered) and are handed over one at a time, in the order they came.
     // Each arrives in a task of its own, never inside the player's FSCommand handler, so the
@@ -103,13 +134,49 @@
         return true;
     }
 
+    // The player's element must not hold the focus before the player inside it listens for
+    // it: the player takes keys only after it has seen the element gain the focus, and an
+    // element that already has it gains nothing when clicked. So the focus is given once the
+    // movie is loaded, taken away first if something gave it earlier, and in a task of its own:
+    // the player announces the movie from inside its own code, where it cannot take the focus
+    // event.
+    function focusPlayer() {
+        if (document.activeElement === player)
+            player.blur();
+        player.focus();
+    }
+
+    // The player reports its own failures (its code, a movie it cannot read) on a panic
+    // screen of its own, and by no event: notice the screen appearing. Its details say
+    // whether the movie or the player failed.
+    function watchForPanic() {
+        const root = player.shadowRoot;
+        if (!root)
+            return;
+        const check = () => {
+            if (root.getElementById("panic") === null)
+                return;
+            observer.disconnect();
+            const details = root.querySelector("#panic-details-content textarea");
+            const text = details ? details.value || details.textContent : "";
+            const line = /^Error message: (.*)$/m.exec(text);
+            const message = line ? line[1] : "the player stopped with an error";
+            const aboutMovie = /^(Not a valid swf|Failed to fetch|Failed to begin SWF load)/.test(message);
+            fail(aboutMovie ? "movie" : "player", message);
+        };
+        const observer = new MutationObserver(check);
+        observer.observe(root, { childList: true, subtree: true });
+        check();
+    }
+
     function start(config) {
         player = window.RufflePlayer.newest().createPlayer();
         player.id = "flashPlayer";
         player.tabIndex = 0;
         document.body.appendChild(player);
+        watchForPanic();
         player.ruffle().addFSCommandHandler(onFSCommand);
-        player.addEventListener("loadedmetadata", () => player.focus());
+        player.addEventListener("loadedmetadata", () => setTimeout(focusPlayer, 0), { once: true });
         player.ruffle().load({
             url: config.movie,
             parameters: config.parameters,
@@ -130,8 +197,7 @@
             warnOnUnsupportedContent: false,
             showSwfDownload: false,
             logLevel: "warn",
-        }).catch((e) => console.error("the movie could not be loaded: " + e));
-        player.focus();
+        }).catch((e) => fail("movie", String(e)));
     }
 
     function loadPlayerCode(onLoaded) {
@@ -140,7 +206,7 @@
         const script = document.createElement("script");
         script.src = "ruffle/ruffle.js";
         script.onload = onLoaded;
-        script.onerror = () => console.error("the player's code could not be loaded");
+        script.onerror = () => fail("player", "its code (ruffle/ruffle.js) could not be loaded");
         document.head.appendChild(script);
     }
 
@@ -150,7 +216,13 @@
             host.invoke.connect(onInvoke);
             host.pageReady();
             const config = JSON.parse(host.config);
-            loadPlayerCode(() => start(config));
+            loadPlayerCode(() => {
+                try {
+                    start(config);
+                } catch (e) {
+                    fail("player", "it could not start: " + e);
+                }
+            });
         });
     });
 })();
