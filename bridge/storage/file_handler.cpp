@@ -165,13 +165,38 @@ int openFolder(const QByteArray& nativeFolder)
     return ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-/// Names compared without regard to letter case. Upper-casing before folding makes a name and
-/// the capitals that GetPlayerList reports for it fold alike even where upper-casing expands
-/// a letter ("straße" and "STRASSE"). ASCII names, the common case, skip QString entirely.
-class CaseFolder
+/// The simple, one-to-one capital of a character; the character itself when its capital would
+/// take another number of UTF-16 units, so that capitals never change a name's length.
+char32_t capitalOf(char32_t c)
+{
+    const char32_t capital = QChar::toUpper(c);
+    return QChar::requiresSurrogates(capital) == QChar::requiresSurrogates(c) ? capital : c;
+}
+
+/// Calls visit with each character of text: a surrogate pair as one, a lone surrogate as
+/// itself (never as a replacement character, which would make two different names equal).
+template <class Visit> void forEachCharacter(QStringView text, Visit visit)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            visit(QChar::surrogateToUcs4(unit, text[i + 1].unicode()));
+            ++i;
+        } else {
+            visit(char32_t(unit));
+        }
+    }
+}
+
+/// Names compared without regard to letter case, as Windows compares file names: character by
+/// character through their simple capitals. No letter becomes two ("ß" is not "SS") and none
+/// is folded into a look-alike ("k" is not the Kelvin sign), and the capitals that
+/// GetPlayerList reports for a name compare equal to it. ASCII names, the common case, skip
+/// QString entirely.
+class CaseKey
 {
 public:
-    std::u32string_view fold(const char* bytes, std::size_t length)
+    std::u32string_view of(const char* bytes, std::size_t length)
     {
         m_buffer.clear();
         bool ascii = true;
@@ -181,19 +206,17 @@ public:
                 ascii = false;
                 break;
             }
-            m_buffer.push_back((c >= 'A' && c <= 'Z') ? char32_t(c - 'A' + 'a') : char32_t(c));
+            m_buffer.push_back((c >= 'a' && c <= 'z') ? char32_t(c - 'a' + 'A') : char32_t(c));
         }
         if (ascii)
             return m_buffer;
-        return fold(QFile::decodeName(QByteArray::fromRawData(bytes, qsizetype(length))));
+        return of(QFile::decodeName(QByteArray::fromRawData(bytes, qsizetype(length))));
     }
 
-    std::u32string_view fold(const QString& name)
+    std::u32string_view of(QStringView name)
     {
         m_buffer.clear();
-        const QString folded = name.toUpper().toCaseFolded();
-        for (const char32_t c : QStringView(folded).toUcs4())
-            m_buffer.push_back(c);
+        forEachCharacter(name, [this](char32_t c) { m_buffer.push_back(capitalOf(c)); });
         return m_buffer;
     }
 
@@ -384,21 +407,37 @@ int RemoveStaleTemporaries(const QString& folder)
     return removed;
 }
 
+QString CapitalsOf(QStringView name)
+{
+    QString capitals;
+    capitals.reserve(name.size());
+    forEachCharacter(name, [&capitals](char32_t c) {
+        const char32_t capital = capitalOf(c);
+        if (QChar::requiresSurrogates(capital)) {
+            capitals.append(QChar(QChar::highSurrogate(capital)));
+            capitals.append(QChar(QChar::lowSurrogate(capital)));
+        } else {
+            capitals.append(QChar(char16_t(capital)));
+        }
+    });
+    return capitals;
+}
+
 bool MatchesFilePattern(const QString& filePattern, const QString& name)
 {
     if (matchesEverything(filePattern))
         return true;
-    CaseFolder patternFolder;
-    CaseFolder nameFolder;
-    return globMatch(patternFolder.fold(filePattern), nameFolder.fold(name));
+    CaseKey patternKey;
+    CaseKey nameKey;
+    return globMatch(patternKey.of(filePattern), nameKey.of(name));
 }
 
 QStringList GetFileList(const QString& pattern)
 {
     const SplitPath split = splitPath(pattern);
     const bool everything = matchesEverything(split.name);
-    CaseFolder patternFolder;
-    const std::u32string foldedPattern(patternFolder.fold(split.name));
+    CaseKey patternKey;
+    const std::u32string patternCapitals(patternKey.of(split.name));
 
     QStringList names{QString()};
     const FolderStream dir(QFile::encodeName(split.folder));
@@ -412,7 +451,7 @@ QStringList GetFileList(const QString& pattern)
                 << "cannot list the folder " << split.folder << ": " << errorText(error);
         return names;
     }
-    CaseFolder nameFolder;
+    CaseKey nameKey;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
@@ -427,7 +466,7 @@ QStringList GetFileList(const QString& pattern)
         if (isDotOrDotDot(entry->d_name))
             continue;
         if (!everything &&
-            !globMatch(foldedPattern, nameFolder.fold(entry->d_name, std::strlen(entry->d_name))))
+            !globMatch(patternCapitals, nameKey.of(entry->d_name, std::strlen(entry->d_name))))
             continue;
         if (entryIsFolder(dir.get(), entry))
             continue;
@@ -677,10 +716,10 @@ QString FindFileIgnoringCase(const QString& folder, const QString& fileName)
     const FolderStream dir(nativeFolder);
     if (!dir.get())
         return {};
-    CaseFolder wantedFolder;
+    CaseKey wantedKey;
     const std::u32string wanted(
-        wantedFolder.fold(nativeName.constData(), std::size_t(nativeName.size())));
-    CaseFolder nameFolder;
+        wantedKey.of(nativeName.constData(), std::size_t(nativeName.size())));
+    CaseKey nameKey;
     std::string best;
     bool found = false;
     while (const dirent* entry = ::readdir(dir.get())) {
@@ -688,7 +727,7 @@ QString FindFileIgnoringCase(const QString& folder, const QString& fileName)
         // Byte order among several spellings keeps the choice the same from run to run.
         if (found && name >= best)
             continue;
-        if (isDotOrDotDot(entry->d_name) || nameFolder.fold(name.data(), name.size()) != wanted ||
+        if (isDotOrDotDot(entry->d_name) || nameKey.of(name.data(), name.size()) != wanted ||
             entryIsFolder(dir.get(), entry))
             continue;
         if (!namesTheSameFile(QFile::decodeName(entry->d_name), entry->d_name))

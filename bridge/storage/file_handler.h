@@ -48,9 +48,14 @@ bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd = Lin
 bool DeleteFile(const QString& path);
 
 /// The name of the entry of folder (not a folder itself) that is fileName regardless of letter
-/// case: fileName itself when it exists, else the lowest in byte order of those whose names
-/// fold to the same; empty when there is none.
+/// case: fileName itself when it exists, else the lowest in byte order of those whose
+/// CapitalsOf are the same; empty when there is none.
 QString FindFileIgnoringCase(const QString& folder, const QString& fileName);
+
+/// The name in capitals by simple case mapping, character for character, as Windows compares
+/// file names: the same number of UTF-16 units, and equal capitals are what "regardless of
+/// letter case" means for every name this toolkit matches.
+QString CapitalsOf(QStringView name);
 
 /// Removes the temporaries that saves cut off by a crash left in folder (those of processes that
 /// no longer run); the number removed.

@@ -25,7 +25,7 @@ bool isWindowsDeviceName(const QString& name)
 
 } // namespace
 
-QString refusalReason(const QString& name)
+QString formRefusal(const QString& name)
 {
     if (name.isEmpty())
         return QStringLiteral("the name is empty");
@@ -67,12 +67,28 @@ QString refusalReason(const QString& name)
     if (isWindowsDeviceName(name))
         return QStringLiteral("the name is reserved for a device");
 #endif
+    // No file name of kMaxFileNameBytes has more UTF-16 units than bytes, and capitals keep the
+    // units: a longer name cannot even match an existing profile.
+    const qsizetype units = profileFileName(name).size();
+    if (units > kMaxFileNameBytes)
+        return QStringLiteral("the name is %1 characters long; no file name is").arg(name.size());
+    return {};
+}
+
+QString lengthRefusal(const QString& name)
+{
     const qsizetype bytes = profileFileName(name).toUtf8().size();
     if (bytes > kMaxFileNameBytes)
         return QStringLiteral("the file name would be %1 bytes long, more than %2")
             .arg(bytes)
             .arg(kMaxFileNameBytes);
     return {};
+}
+
+QString refusalReason(const QString& name)
+{
+    const QString reason = formRefusal(name);
+    return reason.isEmpty() ? lengthRefusal(name) : reason;
 }
 
 QString profileFileName(const QString& name)

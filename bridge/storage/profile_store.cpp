@@ -36,8 +36,10 @@ QString ProfileStore::playerListFrom(QStringList fileNames, const QList<quint64>
     // A swap, not a sort: the game has always shown the rest in the folder's own order.
     if (newest != 0)
         fileNames.swapItemsAt(0, newest);
+    // Simple capitals: as long as the name itself, and matched back to its file by every command.
     for (QString& name : fileNames)
-        name = name.left(qMax<qsizetype>(0, name.size() - kProfileSuffixLength)).toUpper();
+        name = FileHandler::CapitalsOf(
+            QStringView(name).left(qMax<qsizetype>(0, name.size() - kProfileSuffixLength)));
     return fileNames.join(u',');
 }
 
@@ -55,17 +57,24 @@ QString ProfileStore::GetPlayerList() const
 
 std::optional<QString> ProfileStore::profilePath(const QString& name, const char* command) const
 {
-    const QString reason = PlayerNames::refusalReason(name);
-    if (!reason.isEmpty()) {
+    const auto refuse = [&](const QString& reason) {
         qCWarning(lcStorage).nospace() << command << " refused the player name " << name << ": "
                                        << qUtf8Printable(reason) << "; no file was touched";
         return std::nullopt;
-    }
+    };
+    if (const QString reason = PlayerNames::formRefusal(name); !reason.isEmpty())
+        return refuse(reason);
     const QString fileName = PlayerNames::profileFileName(name);
     // The list reports names in capitals, so the game may come back as ALICE for alice.xml;
     // the file keeps its own name.
     const QString existing = FileHandler::FindFileIgnoringCase(m_saveFolder, fileName);
-    return m_saveFolder + u'/' + (existing.isEmpty() ? fileName : existing);
+    if (!existing.isEmpty())
+        return m_saveFolder + u'/' + existing;
+    // Only a new file is held to the length limit: a capital may take more bytes than its
+    // letter ("ɐ" and "Ɐ"), and the name of an existing profile is a valid file name already.
+    if (const QString reason = PlayerNames::lengthRefusal(name); !reason.isEmpty())
+        return refuse(reason);
+    return m_saveFolder + u'/' + fileName;
 }
 
 bool ProfileStore::CreatePlayer(const QString& name)

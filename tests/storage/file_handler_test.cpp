@@ -39,22 +39,35 @@ TEST_P(FilePatternTest, MatchesLikeTheWindowsFinderWithoutRegardToCase)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FilePatternTest,
-    ::testing::Values(MatchCase{"CapitalExtension", "*.xml", "Bob.XML", true},
-                      MatchCase{"LongerExtension", "*.xml", "bob.xmlx", false},
-                      MatchCase{"NoDot", "*.xml", "xml", false},
-                      MatchCase{"OnlyTheExtension", "*.xml", ".xml", true},
-                      MatchCase{"QuestionIsOneCharacter", "?.xml", "a.xml", true},
-                      MatchCase{"QuestionIsNotTwo", "?.xml", "ab.xml", false},
-                      MatchCase{"QuestionIsNotNone", "?.xml", ".xml", false},
-                      MatchCase{"QuestionTakesAnAccentedLetter", "?.xml", "é.xml", true},
-                      MatchCase{"QuestionTakesASurrogatePair", "?.xml", "😀.xml", true},
-                      MatchCase{"StarDotStarTakesNamesWithoutDot", "*.*", "README", true},
-                      MatchCase{"StarsBacktrack", "a*b*c", "aXbYbZc", true},
-                      MatchCase{"StarsNeedTheTail", "a*b*c", "aXbY", false},
-                      MatchCase{"AccentedCapitals", "ÉLODIE.XML", "élodie.xml", true},
-                      MatchCase{"SharpSAgainstItsCapitals", "STRASSE.XML", "straße.xml", true},
-                      MatchCase{"OtherScriptsExactly", "名前.xml", "名前.xml", true},
-                      MatchCase{"DifferentLetters", "alice.xml", "alicf.xml", false}),
+    ::testing::Values(
+        MatchCase{"CapitalExtension", "*.xml", "Bob.XML", true},
+        MatchCase{"LongerExtension", "*.xml", "bob.xmlx", false},
+        MatchCase{"NoDot", "*.xml", "xml", false},
+        MatchCase{"OnlyTheExtension", "*.xml", ".xml", true},
+        MatchCase{"QuestionIsOneCharacter", "?.xml", "a.xml", true},
+        MatchCase{"QuestionIsNotTwo", "?.xml", "ab.xml", false},
+        MatchCase{"QuestionIsNotNone", "?.xml", ".xml", false},
+        MatchCase{"QuestionTakesAnAccentedLetter", "?.xml", "é.xml", true},
+        MatchCase{"QuestionTakesASurrogatePair", "?.xml", "😀.xml", true},
+        MatchCase{"StarDotStarTakesNamesWithoutDot", "*.*", "README", true},
+        MatchCase{"StarsBacktrack", "a*b*c", "aXbYbZc", true},
+        MatchCase{"StarsNeedTheTail", "a*b*c", "aXbY", false},
+        MatchCase{"AccentedCapitals", "ÉLODIE.XML", "élodie.xml", true},
+        // Capitals one for one, as Windows compares names: no letter becomes
+        // two, none is folded into a look-alike, nothing is normalised.
+        MatchCase{"SharpSIsNotDoubleS", "STRASSE.XML", "straße.xml", false},
+        MatchCase{"SharpSIsItsOwnCapital", "STRAßE.XML", "straße.xml", true},
+        MatchCase{"KIsNotTheKelvinSign", "k.xml", "\u212A.xml", false},
+        MatchCase{"KelvinSignIsItself", "\u212A.XML", "\u212A.xml", true},
+        MatchCase{"GreekWithTonosKeepsItsLength", "\u0390.XML", "\u0390.xml", true},
+        MatchCase{"GreekWithTonosIsNotItsFullCapitals", "\u0399\u0308\u0301.xml", "\u0390.xml",
+                  false},
+        MatchCase{"ComposedIsNotDecomposed", "\u00C9.xml", "E\u0301.xml", false},
+        MatchCase{"DecomposedCapitals", "E\u0301LODIE.XML", "e\u0301lodie.xml", true},
+        MatchCase{"LoneSurrogatesStayApart", QString(QChar(0xD800)), QString(QChar(0xD801)), false},
+        MatchCase{"LettersOutsideTheBasicPlane", "\U00010400.xml", "\U00010428.xml", true},
+        MatchCase{"OtherScriptsExactly", "名前.xml", "名前.xml", true},
+        MatchCase{"DifferentLetters", "alice.xml", "alicf.xml", false}),
     ByLabel());
 
 // ---- Listing ----------------------------------------------------------------------------
@@ -407,8 +420,49 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"FoldersDoNotCount", {"BOB.xml"}, {"bob.xml", "Bob.xml"}, "bob.xml", "BOB.xml"},
         FindCase{"NoneGivesEmpty", {"alice.xml"}, {}, "bob.xml", ""},
         FindCase{"AccentedCapitals", {"élodie.xml"}, {}, "ÉLODIE.xml", "élodie.xml"},
-        FindCase{"SharpS", {"straße.xml"}, {}, "STRASSE.xml", "straße.xml"},
+        FindCase{"SharpSIsNotDoubleS", {"straße.xml"}, {}, "STRASSE.xml", ""},
+        FindCase{"SharpSByItsOwnCapital", {"straße.xml"}, {}, "STRAßE.xml", "straße.xml"},
+        FindCase{"KIsNotTheKelvinSign", {"\u212A.xml"}, {}, "k.xml", ""},
+        FindCase{"KelvinSignIsNotK", {"k.xml"}, {}, "\u212A.xml", ""},
+        FindCase{"ComposedIsNotDecomposed", {"\u00C9.xml"}, {}, "E\u0301.xml", ""},
+        FindCase{"DecomposedIsNotComposed", {"e\u0301.xml"}, {}, "\u00C9.xml", ""},
         FindCase{"GreekFinalSigma", {"οδυσσευς.xml"}, {}, "ΟΔΥΣΣΕΥΣ.xml", "οδυσσευς.xml"}),
+    ByLabel());
+
+struct CapitalsCase
+{
+    const char* label;
+    QString name;
+    QString capitals;
+};
+
+class CapitalsTest : public ::testing::TestWithParam<CapitalsCase>
+{
+};
+
+TEST_P(CapitalsTest, MapsEachCharacterToOneOfTheSameLength)
+{
+    const CapitalsCase& c = GetParam();
+    EXPECT_EQ(FileHandler::CapitalsOf(c.name), c.capitals);
+    EXPECT_TRUE(FileHandler::MatchesFilePattern(c.capitals, c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CapitalsTest,
+    ::testing::Values(CapitalsCase{"Ascii", "aLiCe 1-2", "ALICE 1-2"},
+                      CapitalsCase{"Accented", "élodie", "ÉLODIE"},
+                      CapitalsCase{"SharpSStays", "straße", "STRAßE"},
+                      CapitalsCase{"GreekWithTonosStays", QString(125, QChar(0x390)),
+                                   QString(125, QChar(0x390))},
+                      CapitalsCase{"ApostropheNStays", "\u0149", "\u0149"},
+                      CapitalsCase{"FinalSigma", "οδυσσευς", "ΟΔΥΣΣΕΥΣ"},
+                      CapitalsCase{"DotlessIBecomesI", "\u0131", "I"},
+                      CapitalsCase{"MoreBytesSameLength", "\u0250", "\u2C6F"},
+                      CapitalsCase{"KelvinSignStays", "\u212A", "\u212A"},
+                      CapitalsCase{"DecomposedStaysDecomposed", "e\u0301", "E\u0301"},
+                      CapitalsCase{"OutsideTheBasicPlane", "\U00010428", "\U00010400"},
+                      CapitalsCase{"LoneSurrogateKept", QString(QChar(0xD800)) + u'a',
+                                   QString(QChar(0xD800)) + u'A'}),
     ByLabel());
 
 TEST(FindFileIgnoringCaseMissingFolderTest, GivesEmpty)

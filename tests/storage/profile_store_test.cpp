@@ -42,11 +42,18 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"UnknownFirstIsPassed", {"a.xml", "b.xml"}, {0, 1}, "B,A"},
         OrderCase{"TimesCompareUnsigned", {"a.xml", "b.xml"}, {1, 0x8000'0000'0000'0000u}, "B,A"},
         OrderCase{"CapitalsFromAnyCase", {"Bob.XML", "aLiCe.xml"}, {1, 0}, "BOB,ALICE"},
-        OrderCase{"UnicodeCapitals", {"élodie.xml", "straße.xml"}, {0, 0}, "ÉLODIE,STRASSE"},
+        OrderCase{"UnicodeCapitals", {"élodie.xml", "straße.xml"}, {0, 0}, "ÉLODIE,STRAßE"},
+        OrderCase{"CapitalsKeepTheLength", {"\u0390\u0149.xml"}, {0}, "\u0390\u0149"},
         OrderCase{"BareExtension", {".xml"}, {1}, ""}),
     ByLabel());
 
 // ---- The store on a real folder ---------------------------------------------------------
+
+QStringList sortedNames(QStringList names)
+{
+    names.sort();
+    return names;
+}
 
 class ProfileStoreTest : public ::testing::Test
 {
@@ -228,13 +235,63 @@ TEST_P(ProfileCaseTest, EveryCommandFindsTheFileWhateverTheCaseAndKeepsItsName)
     EXPECT_EQ(m_root.entries("a/save"), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProfileCaseTest,
-                         ::testing::Values(CaseMatchCase{"Ascii", "alice.xml", "ALICE"},
-                                           CaseMatchCase{"CapitalExtension", "Bob.XML", "BOB"},
-                                           CaseMatchCase{"Accented", "élodie.xml", "ÉLODIE"},
-                                           CaseMatchCase{"SharpS", "straße.xml", "STRASSE"},
-                                           CaseMatchCase{"Cyrillic", "иван.xml", "ИВАН"}),
-                         ByLabel());
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProfileCaseTest,
+    ::testing::Values(
+        CaseMatchCase{"Ascii", "alice.xml", "ALICE"},
+        CaseMatchCase{"CapitalExtension", "Bob.XML", "BOB"},
+        CaseMatchCase{"Accented", "élodie.xml", "ÉLODIE"},
+        CaseMatchCase{"SharpS", "straße.xml", "STRAßE"},
+        CaseMatchCase{"Cyrillic", "иван.xml", "ИВАН"},
+        CaseMatchCase{"KelvinSign", "\u212Aelvin.xml", "\u212AELVIN"},
+        CaseMatchCase{"Decomposed", "e\u0301lodie.xml", "E\u0301LODIE"},
+        // 254 bytes: full capitals would take 750 and could never be loaded or deleted.
+        CaseMatchCase{"LongestGreekWithTonos", QString(125, QChar(0x390)) + ".xml",
+                      QString(125, QChar(0x390))},
+        // 254 bytes whose capitals take 379: the existing file is found all the same.
+        CaseMatchCase{"CapitalsLongerInBytes", QString(125, QChar(0x250)) + ".xml",
+                      QString(125, QChar(0x2C6F))}),
+    ByLabel());
+
+struct KeptApartCase
+{
+    const char* label;
+    QString existing; // a profile on disk
+    QString gameName; // a name that is not the same regardless of case
+};
+
+class ProfilesKeptApartTest : public ProfileStoreTest,
+                              public ::testing::WithParamInterface<KeptApartCase>
+{
+};
+
+TEST_P(ProfilesKeptApartTest, NoCommandReachesTheOtherProfile)
+{
+    const KeptApartCase& c = GetParam();
+    ASSERT_TRUE(m_root.writeBytes(save(c.existing + ".xml"), "kept\r\n"));
+
+    EXPECT_EQ(m_store.LoadLevelData(c.gameName), QString());
+    EXPECT_FALSE(m_store.DeletePlayer(c.gameName));
+    ASSERT_TRUE(m_store.CreatePlayer(c.gameName));
+    ASSERT_TRUE(m_store.SaveLevelData(c.gameName + "|new"));
+
+    EXPECT_EQ(m_root.entries("a/save"), sortedNames({c.existing + ".xml", c.gameName + ".xml"}));
+    EXPECT_EQ(stored(c.existing + ".xml"), QByteArray("kept\r\n"));
+    EXPECT_EQ(stored(c.gameName + ".xml"), QByteArray("new\r\n"));
+    EXPECT_EQ(m_store.LoadLevelData(c.existing), QString("kept\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProfilesKeptApartTest,
+    ::testing::Values(KeptApartCase{"DoubleSIsNotSharpS", "ß", "SS"},
+                      KeptApartCase{"LowerDoubleSIsNotSharpS", "straße", "strasse"},
+                      KeptApartCase{"KIsNotTheKelvinSign", "\u212A", "k"},
+                      KeptApartCase{"CapitalKIsNotTheKelvinSign", "\u212A", "K"},
+                      KeptApartCase{"FullCapitalsAreNotGreekWithTonos", "\u0390",
+                                    "\u0399\u0308\u0301"},
+                      KeptApartCase{"DecomposedIsNotComposed", "\u00C9", "E\u0301"},
+                      KeptApartCase{"ComposedIsNotDecomposed", "e\u0301", "\u00C9"}),
+    ByLabel());
 
 // ---- Names from the movie ---------------------------------------------------------------
 
