@@ -221,6 +221,11 @@ TEST(SetGameResolution, AsksForTheGameSizeAtTheReportedDepthAndRate)
         // One of depth and rate zero: the display is asked again for what it reported.
         {"rate 0", {1280, 1024, 32, 0}, false, {1280, 1024, 32, 0}, {0, 0, 0, 0}},
         {"depth 0", {1280, 1024, 0, 60}, false, {1280, 1024, 0, 60}, {0, 0, 0, 0}},
+        {"rate 0, depth with upper bits",
+         {1280, 1024, 0x10020, 0},
+         false,
+         {1280, 1024, 32, 0},
+         {0, 0, 0, 0}},
         // Both zero, as a failed first query leaves them: the size alone, depth and rate zero.
         {"failed first query", {1280, 1024, 32, 60}, true, {1024, 768, 0, 0}, {1024, 768, 0, 0}},
     };

@@ -405,11 +405,16 @@ TEST(Form_Resize, AResizeDeliveredDuringTheReturnToFullScreenOnlyPlacesThePlayer
     ASSERT_TRUE(rig.presentation.GoWindowMode(true));
     rig.log.clear();
     bool flag = true;
-    // As a window system that delivers resize events while the size is being changed.
+    // As a window system that delivers a resize event while the size is being changed (one at
+    // a time, so that a fault shows as a wrong result rather than as endless recursion).
+    bool inResize = false;
     rig.window.duringStep = [&](const std::string& step) {
-        if (step == "outerWidth" || step == "outerHeight" || step == "fullScreenState") {
-            EXPECT_TRUE(rig.presentation.Form_Resize(flag));
-        }
+        if (inResize ||
+            (step != "outerWidth" && step != "outerHeight" && step != "fullScreenState"))
+            return;
+        inResize = true;
+        EXPECT_TRUE(rig.presentation.Form_Resize(flag));
+        inResize = false;
     };
 
     EXPECT_TRUE(rig.presentation.Form_Resize(flag));
