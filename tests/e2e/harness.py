@@ -63,9 +63,11 @@ class VirtualDisplay:
 class DisplayTestCase(unittest.TestCase):
     """Tests that share one virtual display for the whole class."""
 
+    window_manager = False
+
     @classmethod
     def setUpClass(cls):
-        cls.display = VirtualDisplay().__enter__()
+        cls.display = VirtualDisplay(window_manager=cls.window_manager).__enter__()
 
     @classmethod
     def tearDownClass(cls):
@@ -135,54 +137,107 @@ def host_env(display, appdata):
     return env
 
 
+class LiveHost:
+    """The host running, its trace read as it comes: for tests that act on it while it runs."""
+
+    def __init__(self, display, appdata, vars_query="", args=(), host=None, trace=True):
+        program = host or HOST
+        assert program, "QLMR_HOST names the host program"
+        options = ["--trace", "--movie-vars", vars_query] if trace else []
+        self.proc = subprocess.Popen([program, *options, *args],
+                                     env=host_env(display, appdata), stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, encoding="utf-8",
+                                     start_new_session=True)
+        self.run = HostRun()
+        self.changed = threading.Condition()
+        self.stdout_done = False
+        self.readers = [threading.Thread(target=self._read_trace, daemon=True),
+                        threading.Thread(target=self._read_errors, daemon=True)]
+        for reader in self.readers:
+            reader.start()
+
+    def _read_errors(self):
+        for line in self.proc.stderr:
+            with self.changed:
+                self.run.log.append(line.rstrip("\n"))
+
+    def _read_trace(self):
+        for line in self.proc.stdout:
+            parts = line.rstrip("\n").split("\t")
+            with self.changed:
+                if len(parts) < 3 or parts[0] != "trace":
+                    self.run.log.append(line.rstrip("\n"))
+                else:
+                    self.run.records.append(
+                        Record(int(parts[1]), parts[2], [unescape(p) for p in parts[3:]]))
+                self.changed.notify_all()
+        with self.changed:
+            self.stdout_done = True
+            self.changed.notify_all()
+
+    def wait_for(self, predicate, timeout, start=0):
+        """The first record from index `start` on for which predicate holds, or None when the
+        host ends or the timeout passes first."""
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while True:
+                for record in self.run.records[start:]:
+                    if predicate(record):
+                        return record
+                start = len(self.run.records)
+                left = deadline - time.monotonic()
+                if self.stdout_done or left <= 0:
+                    return None
+                self.changed.wait(left)
+
+    def wait_for_log(self, text, timeout):
+        """True once a line of the log holds text."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self.changed:
+                if any(text in line for line in self.run.log):
+                    return True
+            if self.proc.poll() is not None and not any(r.is_alive() for r in self.readers):
+                break
+            time.sleep(0.1)
+        with self.changed:
+            return any(text in line for line in self.run.log)
+
+    def finish(self, terminate=True, wait=15):
+        """Ends the host (unless it is left to end by itself) and collects what it said."""
+        if terminate and self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+        try:
+            self.run.returncode = self.proc.wait(wait)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.run.returncode = self.proc.wait()
+        for reader in self.readers:
+            reader.join(5)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        return self.run
+
+
 def run_host(display, appdata, vars_query="", until=None, timeout=60, args=(), on_start=None):
     """Starts the host and reads its trace until `until(record)` is true, the host exits or the
     timeout passes; then ends the host if it still runs."""
-    assert HOST, "QLMR_HOST names the host program"
-    proc = subprocess.Popen([HOST, "--trace", "--movie-vars", vars_query, *args],
-                            env=host_env(display, appdata), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True, encoding="utf-8",
-                            start_new_session=True)
-    run = HostRun()
-    done = threading.Event()
-
-    def read_errors():
-        for line in proc.stderr:
-            run.log.append(line.rstrip("\n"))
-
-    errors = threading.Thread(target=read_errors, daemon=True)
-    errors.start()
-
-    def read_trace():
-        for line in proc.stdout:
-            parts = line.rstrip("\n").split("\t")
-            if len(parts) < 3 or parts[0] != "trace":
-                run.log.append(line.rstrip("\n"))
-                continue
-            record = Record(int(parts[1]), parts[2], [unescape(p) for p in parts[3:]])
-            run.records.append(record)
-            if until and until(record):
-                done.set()
-        done.set()
-
-    reader = threading.Thread(target=read_trace, daemon=True)
-    reader.start()
+    host = LiveHost(display, appdata, vars_query, args)
     if on_start:
-        on_start(proc)
-    finished = done.wait(timeout)
-    if proc.poll() is None and not (finished and until is None):
-        os.killpg(proc.pid, signal.SIGTERM)
-    try:
-        run.returncode = proc.wait(15)
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        run.returncode = proc.wait()
-    reader.join(5)
-    errors.join(5)
-    proc.stdout.close()
-    proc.stderr.close()
-    run.timed_out = not finished
-    return run
+        on_start(host.proc)
+    if until:
+        # A host that ends by itself has finished too; the caller looks at what it said.
+        finished = host.wait_for(until, timeout) is not None or host.stdout_done
+        host.finish(terminate=True)
+    else:
+        try:
+            host.proc.wait(timeout)
+            finished = True
+        except subprocess.TimeoutExpired:
+            finished = False
+        host.finish(terminate=not finished)
+    host.run.timed_out = not finished
+    return host.run
 
 
 def is_command(name):
