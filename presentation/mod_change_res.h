@@ -57,7 +57,7 @@ private:
     const PresentationState& m_state;
     ShowMessage m_showMessage;
 
-    // The record the query fills and the request reads; named as the module has always named it.
+    // The record the query fills and the request reads.
     ::ModeRecord ModeRecord;
     std::int16_t SavedWidth = 0;
     std::int16_t SavedHeight = 0;

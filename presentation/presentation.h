@@ -21,8 +21,9 @@ public:
     Presentation(PresentationState& state, modChangeRes& resolution, HostWindow& window,
                  CallMovie callMovie, ShowMessage showMessage);
 
-    /// Game resolution, no title bar, the window at 0,0, the player placed, the game told
-    /// "true". Refusals of the window's size, position or fullscreen state are lived with.
+    /// Game resolution, no title bar, the window at 0,0 in the fullscreen state, the player
+    /// placed, the game told "true". The first refusal from the geometry on is lived with (the
+    /// rest of the geometry skipped, the player and the notice done again); a second is not.
     bool GoFullScreen();
     /// Leaving fullscreen hands the display back first; on a desktop too small for windowed
     /// play the game stays fullscreen, with a message unless the host is on its way out. With
