@@ -1,0 +1,61 @@
+// The invocation documents the host builds, read back by the page's rule: whatever the name and
+// the argument, the page must get both back intact. The one name it cannot carry is one that
+// holds the fixed middle of the document itself, where the page ends every name; the host sends
+// only its six fixed names, so such a name is checked only for what the page then makes of it.
+
+#include "command_channel.h"
+#include "invocation_reader.h"
+
+#include <QString>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <string>
+
+namespace {
+
+/// Text from the fuzzer's bytes: UTF-8 most of the time, raw UTF-16 (lone surrogates
+/// included) otherwise.
+QString consumeText(FuzzedDataProvider& data, bool utf16)
+{
+    const std::string bytes = data.ConsumeRandomLengthString(1 << 16);
+    if (!utf16)
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return QString(reinterpret_cast<const QChar*>(bytes.data()), qsizetype(bytes.size() / 2));
+}
+
+[[noreturn]] void fail(const char* what, const QString& name, const QString& argument)
+{
+    std::fprintf(stderr, "%s\nname: %s\nargument: %s\n", what, qUtf8Printable(name),
+                 qUtf8Printable(argument));
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    FuzzedDataProvider data(bytes, size);
+    const bool utf16 = data.ConsumeBool();
+    // The host's own names half of the time, so that arguments are tried against them.
+    static const QString hostNames[] = {"PlayerLoadComplete",     "LevelLoadComplete",
+                                        "HSReadComplete",         "ConfigDataReadComplete",
+                                        "SwitchFullscreenMarker", "notifyGame"};
+    const QString name = data.ConsumeBool()
+                             ? hostNames[data.ConsumeIntegralInRange<std::size_t>(0, 5)]
+                             : consumeText(data, utf16);
+    const QString argument = consumeText(data, utf16);
+
+    const QString document = GameCommandChannel::invocationDocument(name, argument);
+    const std::optional<Invocation> read = readInvocation(document);
+    if (!read)
+        fail("the page refuses a document the host built", name, argument);
+    if (!name.contains(u"\" returntype=\"void\"><arguments><string>")) {
+        if (read->name != name || read->argument != argument)
+            fail("the page reads another name or argument than the host sent", name, argument);
+    } else if (GameCommandChannel::invocationDocument(read->name, read->argument) != document) {
+        fail("what the page reads does not make the same document", name, argument);
+    }
+    return 0;
+}
