@@ -91,8 +91,8 @@ class Typing(DisplayTestCase):
         time.sleep(0.3)
 
     def type_and_send(self, host, window, text, command):
-        """Clicks into the argument field, replaces its text and sends it with a button; the
-        argument the host received."""
+        """Clicks into the argument field, replaces its text, sends it with a button and checks
+        that the host received it."""
         self.click(window, ARGUMENT_FIELD)
         xdotool(self.display.display, "key", "ctrl+a", "BackSpace")
         xdotool(self.display.display, "type", "--delay", "40", text)
@@ -102,7 +102,11 @@ class Typing(DisplayTestCase):
         record = host.wait_for(is_command(command), 20, start=seen)
         self.assertIsNotNone(record, f"{command} never reached the host:\n" +
                              "\n".join(host.run.log[-20:]))
-        return record.fields[1]
+        if record.fields[1] != text:
+            shot = os.path.join(ARTIFACTS, f"typing-{text}.png")
+            self.display.screenshot(shot)
+            self.fail(f"typed {text!r}, the host got {record.fields[1]!r}; see {shot}\n" +
+                      "\n".join(host.run.log[-40:]))
 
     def test_typed_text_reaches_the_movie_from_the_start_and_after_a_renderer_restart(self):
         with TempFolder() as appdata:
@@ -111,8 +115,7 @@ class Typing(DisplayTestCase):
                 self.assertIsNotNone(host.wait_for(is_command("movieReady"), 60),
                                      "the movie never spoke:\n" + "\n".join(host.run.log[-30:]))
                 window = self.game_window()
-                self.assertEqual(self.type_and_send(host, window, "First", "CreatePlayer"),
-                                 "First")
+                self.type_and_send(host, window, "First", "CreatePlayer")
 
                 renderers = renderer_pids(host.proc.pid)
                 self.assertEqual(len(renderers), 1, "cannot tell the page's renderer")
@@ -121,8 +124,7 @@ class Typing(DisplayTestCase):
                 self.assertIsNotNone(host.wait_for(is_command("movieReady"), 60, start=seen),
                                      "the movie did not come back:\n" +
                                      "\n".join(host.run.log[-30:]))
-                self.assertEqual(self.type_and_send(host, window, "Second", "CreatePlayer"),
-                                 "Second")
+                self.type_and_send(host, window, "Second", "CreatePlayer")
                 # The channel works again both ways: the list comes back with both players.
                 seen = len(host.run.records)
                 self.click(window, button("GetPlayerList"))
@@ -147,8 +149,7 @@ class Typing(DisplayTestCase):
                 xdotool(self.display.display, "windowactivate", "--sync", window[0])
                 time.sleep(0.5)
                 window = self.game_window()
-                self.assertEqual(self.type_and_send(host, window, "Back", "CreatePlayer"),
-                                 "Back")
+                self.type_and_send(host, window, "Back", "CreatePlayer")
             finally:
                 host.finish()
 
