@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -36,17 +37,26 @@ void ensureRuntimeFolder()
     qputenv("XDG_RUNTIME_DIR", folder);
 }
 
-/// Chromium refuses to run its sandbox as root; ordinary users keep it. Said as a switch of
-/// the engine's, which starts without a notice on every run.
-void allowRootWithoutSandbox()
+/// Switches for the web engine under the player. The game never needs the network, so the
+/// engine is cut off from it as a whole rather than path by path: every connection is sent to
+/// a proxy that does not exist (loopback addresses included, which the engine otherwise lets
+/// bypass a proxy), WebRTC may use nothing but that proxy (no UDP of its own), and the resolver
+/// answers no name, so no DNS or mDNS query leaves. Chromium refuses to run its sandbox as root;
+/// ordinary users keep it. The engine's own error lines are for whoever traces a movie.
+QList<QByteArray> engineSwitches(bool trace)
 {
-    if (geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        return;
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (flags.contains("--no-sandbox"))
-        return;
-    flags += flags.isEmpty() ? "--no-sandbox" : " --no-sandbox";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    QList<QByteArray> switches{
+        "--proxy-server=socks5://127.0.0.1:1",
+        "--proxy-bypass-list=<-loopback>",
+        "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+        "--host-resolver-rules=MAP * ~NOTFOUND",
+        "--disable-quic",
+    };
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        switches.append("--no-sandbox");
+    if (!trace)
+        switches.append("--log-level=3");
+    return switches;
 }
 
 /// What the installation must hold before the player can start; empty when it is whole.
@@ -95,7 +105,6 @@ int main(int argc, char* argv[])
     }
 
     ensureRuntimeFolder();
-    allowRootWithoutSandbox();
     // An ordinary run prints only what a player can act on. The player's chatter (the page's
     // console) and the host's step-by-step notes are for whoever traces a movie; the engine's
     // start-up report is for nobody. QT_LOGGING_RULES still overrides this.
@@ -106,7 +115,24 @@ int main(int argc, char* argv[])
                                                           "qt.webenginecontext.info=false"));
     AppSchemeHandler::registerScheme();
 
-    QApplication app(argc, argv);
+    // The engine takes its switches from the application's arguments after this marker, unless
+    // QTWEBENGINE_CHROMIUM_FLAGS is set, which would replace them all: its switches move to
+    // the arguments too, before ours, so that ours always hold. The arguments must live as
+    // long as the application object.
+    std::vector<QByteArray> storage(argv, argv + argc);
+    storage.emplace_back("--webEngineArgs");
+    for (const QByteArray& flag : qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' '))
+        if (!flag.isEmpty())
+            storage.push_back(flag);
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const QByteArray& engineSwitch : engineSwitches(commandLine.trace))
+        storage.push_back(engineSwitch);
+    std::vector<char*> engineArgv;
+    for (QByteArray& argument : storage)
+        engineArgv.push_back(argument.data());
+    engineArgv.push_back(nullptr);
+    int engineArgc = static_cast<int>(storage.size());
+    QApplication app(engineArgc, engineArgv.data());
     QApplication::setApplicationName(QStringLiteral("quillmoor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
     QApplication::setApplicationVersion(QStringLiteral(QLMR_VERSION));

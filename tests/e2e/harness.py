@@ -140,12 +140,14 @@ def host_env(display, appdata):
 class LiveHost:
     """The host running, its trace read as it comes: for tests that act on it while it runs."""
 
-    def __init__(self, display, appdata, vars_query="", args=(), host=None, trace=True):
+    def __init__(self, display, appdata, vars_query="", args=(), host=None, trace=True,
+                 env=None):
         program = host or HOST
         assert program, "QLMR_HOST names the host program"
         options = ["--trace", "--movie-vars", vars_query] if trace else []
         self.proc = subprocess.Popen([program, *options, *args],
-                                     env=host_env(display, appdata), stdout=subprocess.PIPE,
+                                     env={**host_env(display, appdata), **(env or {})},
+                                     stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True, encoding="utf-8",
                                      start_new_session=True)
         self.run = HostRun()
