@@ -14,6 +14,7 @@ import urllib.parse
 import urllib.request
 
 from harness import HOST, DisplayTestCase, LiveHost, TempFolder, is_command
+from test_first_start import renderer_pids, visible_windows, xdotool
 
 HOSTILE_MOVIE = os.environ.get("QLMR_HOSTILE_MOVIE", "")
 PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "movies", "probe_network.js")
@@ -214,6 +215,38 @@ class NoWayOut(DisplayTestCase):
                 self.assertNotEqual(results[name], "started", f"{name} never settled")
             self.assertNotIn("webtransport", [k for k, v in results.items() if "ready" in v])
             self.assert_nothing_arrived(listeners, run)
+
+
+class RendererThatKeepsDying(DisplayTestCase):
+    window_manager = True
+
+    def test_the_fourth_death_in_a_minute_ends_the_game_with_a_message(self):
+        with TempFolder() as appdata:
+            host = LiveHost(self.display.display, appdata)
+            try:
+                seen = 0
+                for death in range(4):
+                    ready = host.wait_for(is_command("movieReady"), 60, start=seen)
+                    self.assertIsNotNone(ready, f"the movie did not come back after {death} "
+                                         "deaths:\n" + "\n".join(host.run.log[-20:]))
+                    seen = len(host.run.records)
+                    renderers = renderer_pids(host.proc.pid)
+                    self.assertEqual(len(renderers), 1)
+                    os.kill(renderers[0], 9)
+                self.assertTrue(host.wait_for_log("kept ending unexpectedly", 30),
+                                "\n".join(host.run.log[-20:]))
+                windows = visible_windows(self.display.display)
+                self.assertEqual(len(windows), 1, "the message box alone")
+                self.assertIsNone(host.proc.poll())
+                xdotool(self.display.display, "windowactivate", "--sync", windows[0][0])
+                xdotool(self.display.display, "key", "Return")
+                host.proc.wait(20)
+                # The movie was not started a fourth time.
+                self.assertEqual(len(host.run.commands("movieReady")), 4)
+            finally:
+                run = host.finish()
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(sum("starting the movie again" in line for line in run.log), 3)
 
 
 if __name__ == "__main__":
