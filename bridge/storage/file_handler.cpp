@@ -23,9 +23,7 @@ namespace FileHandler {
 
 namespace {
 
-// Far above any document the game writes, low enough that a stray huge file cannot take the
-// host's memory.
-constexpr qint64 kMaxReadBytes = qint64{256} * 1024 * 1024;
+constexpr qint64 kMaxReadBytes = FileHandler::MaxDocumentBytes;
 // Seconds from the 1601 epoch of Windows file times to the Unix epoch.
 constexpr qint64 kSecondsFrom1601To1970 = 11644473600;
 constexpr quint64 kTicksPerSecond = 10'000'000;
@@ -617,6 +615,18 @@ bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd)
         return false;
     }
 
+    // A document that could not be read back is not stored: the save it would replace stays
+    // loadable.
+    QByteArray bytes = StoredText::encode(text);
+    if (lineEnd == LineEnd::CrLf)
+        bytes.append("\r\n", 2);
+    if (bytes.size() > kMaxReadBytes) {
+        qCWarning(lcStorage) << "not writing" << path << ": its" << bytes.size()
+                             << "bytes exceed the limit of" << kMaxReadBytes
+                             << "that can be read back; the old content is kept";
+        return false;
+    }
+
     QByteArray temporaryName;
     FileDescriptor fd(createTemporary(folder.get(), &temporaryName));
     if (fd.get() < 0) {
@@ -650,10 +660,6 @@ bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd)
         if (::fchmod(fd.get(), target.st_mode & 0777) != 0)
             return fail("keeping the permissions");
     }
-    // Appended to the encoded bytes rather than to the text: no copy of a large document.
-    QByteArray bytes = StoredText::encode(text);
-    if (lineEnd == LineEnd::CrLf)
-        bytes.append("\r\n", 2);
     if (!writeAll(fd.get(), bytes.constData(), bytes.size()))
         return fail("writing");
     if (::fsync(fd.get()) != 0)

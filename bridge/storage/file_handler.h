@@ -13,6 +13,13 @@
 /// written through nor replaced.
 namespace FileHandler {
 
+/// The largest document, in bytes on disk, that the host reads for the movie or stores for it.
+/// A document crosses the page in several copies (UTF-16, JSON, the player's own): on a 2-core
+/// machine with 24 GiB, 200 MiB went through intact at a peak of 2.4 GiB and 250 MB killed the
+/// player's process. A third of that leaves room for smaller machines (64 MiB peaked at 1 GiB),
+/// far above anything the game writes.
+inline constexpr qint64 MaxDocumentBytes = qint64{64} * 1024 * 1024;
+
 /// Bare names of the entries of a folder that match a pattern "folder/file-pattern", in the
 /// order the folder delivers them. "*" is any run of characters, "?" one character; letter
 /// case is ignored; a pattern ending in "/" (or "*.*") takes every entry. Folders are never

@@ -1,4 +1,5 @@
 #include "gtest_qt.h"
+#include "storage/file_handler.h"
 #include "storage/game_documents.h"
 #include "temp_folder.h"
 
@@ -140,6 +141,28 @@ TEST_F(GameDocumentsFolderTest, ReadsAWindows1252DocumentAndFindsItInAnyCase)
     EXPECT_EQ(m_documents.ReadHighScores(), QString("<0>René™</0>\r\n"));
     ASSERT_TRUE(m_documents.SaveHighScores("<0>Zoë</0>"));
     EXPECT_EQ(m_folder.entries(), QStringList{"HS.DAT"});
+}
+
+TEST_F(GameDocumentsFolderTest, DocumentsTooLargeToCarryAreNeitherReadNorStored)
+{
+    const qsizetype limit = FileHandler::MaxDocumentBytes;
+    // The largest that is carried: exactly the limit on disk, its line end included.
+    QByteArray largest(limit - 2, 'h');
+    largest.append("\r\n");
+    ASSERT_TRUE(m_folder.writeBytes("hs.dat", largest));
+    EXPECT_EQ(m_documents.ReadHighScores().size(), limit);
+
+    // One byte more reads as no table at all: the game gets its default.
+    ASSERT_TRUE(m_folder.writeBytes("hs.dat", largest + 'h'));
+    EXPECT_EQ(m_documents.ReadHighScores(), GameDocuments::DefaultHighScores);
+
+    // A save that could not be read back is refused and the stored one stays.
+    ASSERT_TRUE(m_documents.WriteConfigData("volume=3"));
+    EXPECT_FALSE(m_documents.WriteConfigData(QString(limit - 1, u'c')));
+    EXPECT_EQ(m_documents.ReadConfigData(), QString("volume=3\r\n"));
+    EXPECT_TRUE(m_documents.WriteConfigData(QString(limit - 2, u'c')));
+    EXPECT_EQ(m_documents.ReadConfigData().size(), limit);
+    EXPECT_EQ(m_folder.entries(), (QStringList{"config.dat", "hs.dat"}));
 }
 
 TEST_F(GameDocumentsFolderTest, MissingFolderGivesDefaultsAndSavesFail)
