@@ -1,0 +1,179 @@
+// quillmoor-guard: started by the host before its first change of a desktop setting, with the
+// host's end of a pipe as standard input. It notes what the host claims; when the pipe ends
+// (the host is gone, however it went) it puts back each setting that still shows what the host
+// set, and ends.
+
+#include "guard_ledger.h"
+#include "xrandr_screen.h"
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void say(const std::string& line)
+{
+    const std::string text = "quillmoor.guard: " + line + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
+/// A kind of setting the guard can read and put back, by the prefix of its name.
+struct SettingKind
+{
+    std::string_view prefix;
+    std::function<std::optional<std::string>(const std::string& name)> read;
+    std::function<bool(const std::string& name, const std::string& value, std::string& reason)>
+        write;
+};
+
+/// Display modes: "mode:OUTPUT", valued by RandR mode id. The X connection opens on first use,
+/// so that a guard with nothing to do never touches the server.
+class ModeSettings
+{
+public:
+    explicit ModeSettings(std::string display) : m_display(std::move(display)) {}
+
+    std::optional<std::string> read(const std::string& output)
+    {
+        XrandrScreen* x = screen();
+        if (!x)
+            return std::nullopt;
+        const std::optional<XrandrScreen::Output> found = x->output(output);
+        if (!found)
+            return std::nullopt;
+        return std::to_string(found->current.id);
+    }
+
+    bool write(const std::string& output, const std::string& value, std::string& reason)
+    {
+        std::uint64_t mode = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), mode);
+        if (error != std::errc{} || end != value.data() + value.size()) {
+            reason = "\"" + value + "\" is not a mode id";
+            return false;
+        }
+        XrandrScreen* x = screen();
+        if (!x) {
+            reason = m_reason;
+            return false;
+        }
+        return x->setMode(output, mode, reason);
+    }
+
+private:
+    XrandrScreen* screen()
+    {
+        if (!m_screen && m_reason.empty()) {
+            m_screen = XrandrScreen::open(m_display, m_reason);
+            if (!m_screen)
+                say(m_reason);
+        }
+        return m_screen.get();
+    }
+
+    std::string m_display;
+    std::unique_ptr<XrandrScreen> m_screen;
+    std::string m_reason;
+};
+
+const SettingKind* kindOf(const std::vector<SettingKind>& kinds, const std::string& setting)
+{
+    for (const SettingKind& kind : kinds) {
+        if (setting.size() > kind.prefix.size() && setting.starts_with(kind.prefix))
+            return &kind;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Its own session already keeps the terminal's signals away; a hang-up sent to it anyway
+    // must not end it before the host's settings are back.
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    std::string display;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--display" && i + 1 < argc) {
+            display = argv[++i];
+        } else {
+            say("unknown argument \"" + std::string(argument) +
+                "\"; usage: quillmoor-guard "
+                "[--display NAME] < host-pipe");
+            return 2;
+        }
+    }
+
+    GuardLedger ledger;
+    GuardLineBuffer lines;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        lines.feed(
+            std::string_view(buffer, static_cast<std::size_t>(got)),
+            [&](std::string_view line) {
+                std::string reason;
+                if (const auto message = parseGuardLine(line, reason))
+                    ledger.apply(*message);
+                else
+                    say("ignored a line from the host: " + reason);
+            },
+            [] { say("ignored an overlong line from the host"); });
+    }
+    if (ledger.claims().empty())
+        return 0;
+
+    ModeSettings modes(display);
+    const std::vector<SettingKind> kinds = {
+        {"mode:", [&](const std::string& name) { return modes.read(name); },
+         [&](const std::string& name, const std::string& value, std::string& reason) {
+             return modes.write(name, value, reason);
+         }},
+    };
+    const auto nameOf = [](const SettingKind& kind, const std::string& setting) {
+        return setting.substr(kind.prefix.size());
+    };
+
+    std::vector<std::string> skipped;
+    const std::vector<Restoration> due = dueRestorations(
+        ledger,
+        [&](const std::string& setting) -> std::optional<std::string> {
+            const SettingKind* kind = kindOf(kinds, setting);
+            return kind ? kind->read(nameOf(*kind, setting)) : std::nullopt;
+        },
+        &skipped);
+    for (const std::string& line : skipped)
+        say(line);
+    int failures = 0;
+    for (const Restoration& restoration : due) {
+        const SettingKind* kind = kindOf(kinds, restoration.setting);
+        std::string reason;
+        if (kind && kind->write(nameOf(*kind, restoration.setting), restoration.value, reason)) {
+            say("the host is gone: " + restoration.setting + " is back to " + restoration.value);
+        } else {
+            say("the host is gone, but " + restoration.setting +
+                " could not be put back: " + reason);
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "display_modes.h"
+
+#include <functional>
+
+/// A display whose mode cannot be switched (Wayland, a virtual display with a single mode, an
+/// output without the game's size): the current screen is the mode, and every request is
+/// refused. The fullscreen presentation then covers this screen with the game scaled to fit.
+class DisplayModesNull : public DisplayModes
+{
+public:
+    /// The screen as the window system reports it; values of 0 or less read as unknown.
+    struct Screen
+    {
+        int width = 0;
+        int height = 0;
+        int depth = 0;
+        int refresh = 0;
+    };
+
+    explicit DisplayModesNull(std::function<Screen()> screen);
+
+    /// Unknown depth and rate read as 32 bits and 60 Hz: a real mode never reports 0, which
+    /// the mode logic would take for "as last applied".
+    void currentMode(ModeRecord& record) override;
+    void requestMode(const ModeRecord& record) override;
+
+private:
+    std::function<Screen()> m_screen;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "display_modes.h"
+
+/// The display modes of the current display device through user32's ANSI calls. The system
+/// gives the user's mode back when the program ends, so no guard is needed here.
+class DisplayModesWin32 : public DisplayModes
+{
+public:
+    /// The current settings of the default display device, every field of the record as the
+    /// system fills it; the record is left alone when the query fails.
+    void currentMode(ModeRecord& record) override;
+    /// A temporary change (fullscreen, never stored in the user's settings) of the default
+    /// display device to the record as it stands.
+    void requestMode(const ModeRecord& record) override;
+};

@@ -1,0 +1,176 @@
+#include "display_modes_xrandr.h"
+
+#include "guard_client.h"
+#include "xrandr_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// A mode without timings is still a mode the output shows. Reported at 0 Hz it would read as
+// "keep the last rate" to the mode logic, so it reads as the usual 60.
+constexpr std::uint32_t NominalRefresh = 60;
+
+std::uint32_t reportedRefresh(double refresh)
+{
+    const long rounded = std::lround(refresh);
+    return rounded > 0 ? static_cast<std::uint32_t>(rounded) : NominalRefresh;
+}
+
+std::string describe(const XrandrScreen::Mode& mode)
+{
+    return std::to_string(mode.width) + "x" + std::to_string(mode.height) + "@" +
+           std::to_string(reportedRefresh(mode.refresh)) + "Hz";
+}
+
+std::string settingFor(const std::string& output)
+{
+    return "mode:" + output;
+}
+
+} // namespace
+
+std::unique_ptr<DisplayModesXrandr> DisplayModesXrandr::create(const std::string& displayName,
+                                                               std::uint64_t window, int gameWidth,
+                                                               int gameHeight, GuardClient& guard,
+                                                               Log log, std::string& reason)
+{
+    std::unique_ptr<XrandrScreen> screen = XrandrScreen::open(displayName, reason);
+    if (!screen)
+        return nullptr;
+    auto modes = std::unique_ptr<DisplayModesXrandr>(
+        new DisplayModesXrandr(std::move(screen), window, guard, std::move(log)));
+    const std::optional<XrandrScreen::Output> output =
+        modes->m_screen->output(modes->chooseOutput());
+    if (!output) {
+        reason = "no connected output shows a mode";
+        return nullptr;
+    }
+    // A server that offers one mode only (Xvfb) cannot switch, and one without the game's size
+    // would leave the game in a corner of a larger screen.
+    const bool hasGameSize =
+        std::any_of(output->modes.begin(), output->modes.end(), [&](const auto& mode) {
+            return mode.width == gameWidth && mode.height == gameHeight;
+        });
+    if (output->modes.size() < 2 || !hasGameSize) {
+        reason = "the output " + output->name + " has no " + std::to_string(gameWidth) + "x" +
+                 std::to_string(gameHeight) + " mode to switch to";
+        return nullptr;
+    }
+    return modes;
+}
+
+DisplayModesXrandr::DisplayModesXrandr(std::unique_ptr<XrandrScreen> screen, std::uint64_t window,
+                                       GuardClient& guard, Log log)
+    : m_screen(std::move(screen)), m_window(window), m_guard(guard), m_log(std::move(log))
+{}
+
+DisplayModesXrandr::~DisplayModesXrandr() = default;
+
+std::string DisplayModesXrandr::displayName() const
+{
+    return m_screen->displayName();
+}
+
+std::string DisplayModesXrandr::chooseOutput()
+{
+    const std::vector<XrandrScreen::Output> outputs = m_screen->outputs();
+    if (outputs.empty())
+        return {};
+    if (m_window != 0) {
+        if (const auto centre = m_screen->windowCentre(m_window)) {
+            for (const auto& output : outputs) {
+                if (centre->first >= output.x && centre->second >= output.y &&
+                    centre->first < output.x + output.current.width &&
+                    centre->second < output.y + output.current.height)
+                    return output.name;
+            }
+        }
+    }
+    for (const auto& output : outputs) {
+        if (output.primary)
+            return output.name;
+    }
+    return outputs.front().name;
+}
+
+void DisplayModesXrandr::currentMode(ModeRecord& record)
+{
+    const std::optional<XrandrScreen::Output> output = m_screen->output(chooseOutput());
+    if (!output) {
+        m_log(Severity::Warning,
+              "the display's mode cannot be read: no connected output shows one");
+        return;
+    }
+    record.dmDeviceName = {};
+    std::memcpy(record.dmDeviceName.data(), output->name.data(),
+                std::min(output->name.size(), record.dmDeviceName.size() - 1));
+    record.dmFields = ModeFields::BitsPerPel | ModeFields::PelsWidth | ModeFields::PelsHeight |
+                      ModeFields::DisplayFrequency;
+    record.dmPelsWidth = static_cast<std::uint32_t>(output->current.width);
+    record.dmPelsHeight = static_cast<std::uint32_t>(output->current.height);
+    record.dmBitsPerPel = static_cast<std::uint32_t>(std::max(m_screen->depth(), 1));
+    record.dmDisplayFrequency = reportedRefresh(output->current.refresh);
+}
+
+void DisplayModesXrandr::requestMode(const ModeRecord& record)
+{
+    // The output the last query read; a record that names none goes to the output that would.
+    std::string name(record.dmDeviceName.data(),
+                     strnlen(record.dmDeviceName.data(), record.dmDeviceName.size()));
+    if (name.empty())
+        name = chooseOutput();
+    const std::optional<XrandrScreen::Output> output = m_screen->output(name);
+    if (!output) {
+        m_log(Severity::Warning,
+              "display mode not changed: the output " + name + " is gone or shows nothing");
+        return;
+    }
+    const auto width = static_cast<int>(record.dmPelsWidth);
+    const auto height = static_cast<int>(record.dmPelsHeight);
+    const XrandrScreen::Mode* chosen = nullptr;
+    double distance = 0;
+    for (const auto& mode : output->modes) {
+        if (mode.width != width || mode.height != height)
+            continue;
+        const double off = std::abs(mode.refresh - record.dmDisplayFrequency);
+        if (!chosen || off < distance) {
+            chosen = &mode;
+            distance = off;
+        }
+    }
+    if (!chosen) {
+        m_log(Severity::Warning, "display mode not changed: " + output->name + " has no " +
+                                     std::to_string(record.dmPelsWidth) + "x" +
+                                     std::to_string(record.dmPelsHeight) + " mode");
+        return;
+    }
+
+    const std::string setting = settingFor(output->name);
+    const auto claimed = m_claimed.find(output->name);
+    const bool givesBack = claimed != m_claimed.end() && claimed->second == chosen->id;
+    if (chosen->id != output->current.id) {
+        // The guard hears of a change before it is made: a host that dies between the two
+        // still has its change undone.
+        if (!givesBack) {
+            const std::uint64_t user =
+                claimed != m_claimed.end() ? claimed->second : output->current.id;
+            m_guard.claim(setting, std::to_string(user), std::to_string(chosen->id));
+            m_claimed[output->name] = user;
+        }
+        std::string reason;
+        if (!m_screen->setMode(output->name, chosen->id, reason)) {
+            m_log(Severity::Warning, "display mode not changed: " + reason);
+            return;
+        }
+        m_log(Severity::Note, "display mode of " + output->name + ": " + describe(output->current) +
+                                  " to " + describe(*chosen));
+    }
+    if (givesBack) {
+        m_guard.release(setting);
+        m_claimed.erase(output->name);
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "display_modes.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class GuardClient;
+class XrandrScreen;
+
+/// The display modes of an X server through RandR: the output that holds the main window (else
+/// the primary, else the first connected), a mode of exactly the asked size at the refresh rate
+/// nearest the one asked. Before its first change to an output it claims the user's mode with
+/// the guard, and releases it once it has put that mode back itself; the colour depth of an X
+/// screen cannot change and is left as it is.
+class DisplayModesXrandr : public DisplayModes
+{
+public:
+    enum class Severity
+    {
+        Note,
+        Warning
+    };
+    using Log = std::function<void(Severity severity, const std::string& line)>;
+
+    /// Nullptr, and the reason, when the server has no connected output with a mode of the
+    /// game's size to switch to. window is the main window's X id, or 0.
+    static std::unique_ptr<DisplayModesXrandr> create(const std::string& displayName,
+                                                      std::uint64_t window, int gameWidth,
+                                                      int gameHeight, GuardClient& guard, Log log,
+                                                      std::string& reason);
+    ~DisplayModesXrandr() override;
+
+    /// The name of the X display, as the guard is to be told it.
+    std::string displayName() const;
+
+    /// Fills dmDeviceName with the output's name, which the next request switches.
+    void currentMode(ModeRecord& record) override;
+    void requestMode(const ModeRecord& record) override;
+
+private:
+    DisplayModesXrandr(std::unique_ptr<XrandrScreen> screen, std::uint64_t window,
+                       GuardClient& guard, Log log);
+    std::string chooseOutput();
+
+    std::unique_ptr<XrandrScreen> m_screen;
+    std::uint64_t m_window;
+    GuardClient& m_guard;
+    Log m_log;
+    // Per output, the user's mode the guard holds for it.
+    std::map<std::string, std::uint64_t> m_claimed;
+};
