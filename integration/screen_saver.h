@@ -1,6 +1,6 @@
 #pragma once
 
-/// The user's screen-saver setting and the system's idle timer.
+/// The user's screen-saver setting and the system's idleness.
 class ScreenSaver
 {
 public:
@@ -8,8 +8,13 @@ public:
 
     /// Whether the screen saver is enabled; a failing query reads as disabled.
     virtual bool isActive() = 0;
-    /// Enables or disables it for this session only. False when the system refused.
+    /// Enables it again exactly as the user had it, or disables it, for this session only.
+    /// False when the system refused.
     virtual bool setActive(bool active) = 0;
-    /// Tells the system the user is present, so that neither the saver nor idle sleep starts.
-    virtual void keepAwake() = 0;
+    /// Counts the user as present from now: the idle timer starts again from zero.
+    virtual void resetIdleTimer() = 0;
+    /// Asks the system not to blank the screen or sleep for idleness until released. Taking
+    /// one already held, or releasing none, does nothing.
+    virtual void takeInhibition() = 0;
+    virtual void releaseInhibition() = 0;
 };

@@ -1,0 +1,63 @@
+#include "focus_controls.h"
+
+void FocusControls::HookMainWindow()
+{
+    m_hooked = true;
+    RestoreFullscreen = false;
+    setFocus(true);
+}
+
+void FocusControls::UnhookMainWindow()
+{
+    m_hooked = false;
+}
+
+bool FocusControls::MainWindowProc(MainWindowEvent event, const PreviousHandler& previous)
+{
+    if (m_hooked) {
+        if (event == MainWindowEvent::Activated)
+            gainedFocus();
+        else if (event == MainWindowEvent::Deactivated)
+            lostFocus();
+    }
+    return previous ? previous() : false;
+}
+
+void FocusControls::gainedFocus()
+{
+    AppHasFocus = true;
+    m_host.FlashCallFunction("notifyGame", "gainedFocus");
+    // A window still minimized comes back through the resize road instead; one taking up
+    // fullscreen right now is left to finish.
+    if (m_host.windowState() == FocusHost::WindowState::Normal && RestoreFullscreen &&
+        !m_host.goingFullScreen()) {
+        m_host.setWindowState(FocusHost::WindowState::Normal);
+        // Should that have brought the resize road along, it has cleared the flag already.
+        if (RestoreFullscreen && !m_host.goingFullScreen()) {
+            m_host.GoFullScreen();
+            RestoreFullscreen = false;
+        }
+    }
+    if (m_observer)
+        m_observer(true);
+}
+
+void FocusControls::lostFocus()
+{
+    AppHasFocus = false;
+    m_host.FlashCallFunction("notifyGame", "lostFocus");
+    if (m_host.fullScreen()) {
+        m_host.GoWindowMode(true);
+        RestoreFullscreen = true;
+        m_host.setWindowState(FocusHost::WindowState::Minimized);
+    }
+    if (m_observer)
+        m_observer(false);
+}
+
+void FocusControls::setFocus(bool appHasFocus)
+{
+    AppHasFocus = appHasFocus;
+    if (m_observer)
+        m_observer(appHasFocus);
+}

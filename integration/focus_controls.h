@@ -1,0 +1,54 @@
+#pragma once
+
+#include "focus_host.h"
+
+#include <functional>
+
+/// The application's activation as the game hears of it: "lostFocus" and "gainedFocus", and in
+/// fullscreen the display handed back and the window minimized while another application is in
+/// front, fullscreen taken up again on the way back. One instance, for the one main window.
+class FocusControls
+{
+public:
+    /// What reached the main window.
+    enum class MainWindowEvent
+    {
+        Activated,
+        Deactivated,
+        Other
+    };
+    /// The window system's own handling of an event, run after ours; its result is returned.
+    using PreviousHandler = std::function<bool()>;
+    /// Hears AppHasFocus each time the rules set it, after they have run.
+    using FocusObserver = std::function<void(bool appHasFocus)>;
+
+    explicit FocusControls(FocusHost& host) : m_host(host) {}
+
+    /// From here on activation changes are handled; the application counts as active.
+    void HookMainWindow();
+    /// Activation changes only pass on from here; the state stays as it is.
+    void UnhookMainWindow();
+    /// Handles one event of the main window while hooked, then passes it on, always.
+    bool MainWindowProc(MainWindowEvent event, const PreviousHandler& previous);
+    /// The application stopped being the one in front (a deactivation or the Super key at the
+    /// player): the flag, the notice to the game, and out of fullscreen into a minimized window.
+    void lostFocus();
+
+    /// Told AppHasFocus each time it is set; may be empty.
+    void setFocusObserver(FocusObserver observer) { m_observer = std::move(observer); }
+    bool hooked() const { return m_hooked; }
+
+    /// The application is the active one; gates the idle prevention.
+    bool AppHasFocus = false;
+    /// The window was minimized out of fullscreen on a focus loss; cleared by whichever road
+    /// takes fullscreen up again first (an activation here, or the main window's resize).
+    bool RestoreFullscreen = false;
+
+private:
+    void gainedFocus();
+    void setFocus(bool appHasFocus);
+
+    FocusHost& m_host;
+    FocusObserver m_observer;
+    bool m_hooked = false;
+};
