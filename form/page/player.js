@@ -51,23 +51,7 @@
         });
     };
 
-    // Invocation documents are made of fixed pieces; nothing in them is escaped, so the name
-    // ends at the first closing piece and the argument runs to the final one.
-    const OPEN = '<invoke name="';
-    const MIDDLE = '" returntype="void"><arguments><string>';
-    const CLOSE = "</string></arguments></invoke>";
-
-    function decodeInvocation(document) {
-        if (!document.startsWith(OPEN) || !document.endsWith(CLOSE))
-            return null;
-        const middle = document.indexOf(MIDDLE, OPEN.length);
-        if (middle < 0 || middle + MIDDLE.length > document.length - CLOSE.length)
-            return null;
-        return {
-            name: document.substring(OPEN.length, middle),
-            argument: document.substring(middle + MIDDLE.length, document.length - CLOSE.length),
-        };
-    }
+    const decodeInvocation = window.invocation.decodeInvocation;
 
     let host = null;
     let player = null;
