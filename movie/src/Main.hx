@@ -20,6 +20,9 @@ import flash.text.TextFormat;
 
 	Whatever the mode, the movie registers its functions first and then sends
 	"movieReady" with an empty argument, before any other command.
+
+	Outside the benchmark, every mouse button and key that reaches the movie is reported
+	with the command "input" (see InputReport).
 **/
 class Main {
 	static var channel:Channel;
@@ -51,6 +54,7 @@ class Main {
 		var status = if (failure != null) failure else if (script != null) "Scripted mode: every call from the host is echoed back" else if (echo) "Interactive mode, echo on: every call from the host is echoed back" else "Interactive mode: type an argument, then click a command to send it";
 		console = new Console(channel, status);
 		root.addChild(console);
+		new InputReport(channel).listen(root.stage);
 		console.focusInput();
 		if (failure != null)
 			console.note(failure);
