@@ -1,0 +1,150 @@
+#include "single_instance.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcInstance, "quillmoor.instance")
+
+namespace {
+
+constexpr QByteArrayView kRaise = "raise\n";
+constexpr QByteArrayView kRaised = "ok\n";
+
+QString lockPath(const QString& folder)
+{
+    return folder + QStringLiteral("/instance.lock");
+}
+
+QString socketPath(const QString& folder)
+{
+    return folder + QStringLiteral("/instance.socket");
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString folder, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder))
+{}
+
+SingleInstance::~SingleInstance()
+{
+    // The socket goes before the lock: a start that finds the lock free finds no old socket.
+    if (m_server)
+        m_server->close();
+}
+
+QString SingleInstance::defaultFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return runtime + QStringLiteral("/quillmoor");
+    return QDir::tempPath() + QStringLiteral("/quillmoor-") + QString::number(geteuid());
+}
+
+bool SingleInstance::claimFolder()
+{
+    const QByteArray path = QFile::encodeName(m_folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        qCWarning(lcInstance).nospace()
+            << "cannot make " << m_folder << ": " << std::strerror(errno)
+            << "; a second game would not be noticed";
+        return false;
+    }
+    // Another user could have made the folder first (in a shared temporary folder, say) and
+    // would then see, or answer for, this user's game.
+    struct stat status = {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+        qCWarning(lcInstance) << m_folder
+                              << "is not a folder private to this user; a second game would not "
+                                 "be noticed";
+        return false;
+    }
+    return true;
+}
+
+bool SingleInstance::previousInstanceRunning()
+{
+    if (!claimFolder())
+        return false;
+    m_lock = std::make_unique<QLockFile>(lockPath(m_folder));
+    // Only a lock whose game no longer runs is stale, however old it is.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0)) {
+        listen();
+        return false;
+    }
+    if (m_lock->error() != QLockFile::LockFailedError) {
+        qCWarning(lcInstance) << "cannot use the lock" << lockPath(m_folder) << ":"
+                              << m_lock->error() << "; a second game would not be noticed";
+        m_lock.reset();
+        return false;
+    }
+    if (!askToRaise())
+        qCInfo(lcInstance) << "the game already runs but did not answer the request to come "
+                              "to the front";
+    return true;
+}
+
+void SingleInstance::listen()
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // We hold the lock: a socket file still there was left by a game that crashed.
+    QLocalServer::removeServer(socketPath(m_folder));
+    if (!m_server->listen(socketPath(m_folder))) {
+        qCWarning(lcInstance) << "cannot listen on" << socketPath(m_folder) << ":"
+                              << m_server->errorString()
+                              << "; a second start cannot bring this window to the front";
+        return;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* peer = m_server->nextPendingConnection()) {
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+                // Nothing but the one request is understood, and nothing long is kept.
+                if (peer->bytesAvailable() < kRaise.size())
+                    return;
+                const QByteArray request = peer->read(kRaise.size());
+                if (request == kRaise) {
+                    peer->write(kRaised.data(), kRaised.size());
+                    emit raiseRequested();
+                } else {
+                    qCWarning(lcInstance) << "ignored a request that is not understood";
+                }
+                peer->disconnectFromServer();
+            });
+        }
+    });
+}
+
+bool SingleInstance::askToRaise() const
+{
+    // The first game may still be starting: its lock is there before its socket.
+    QElapsedTimer waited;
+    waited.start();
+    QLocalSocket socket;
+    for (;;) {
+        socket.connectToServer(socketPath(m_folder));
+        if (socket.waitForConnected(200))
+            break;
+        if (waited.elapsed() > 2000)
+            return false;
+        QThread::msleep(50);
+    }
+    socket.write(kRaise.data(), kRaise.size());
+    if (!socket.waitForBytesWritten(500))
+        return false;
+    QByteArray answer;
+    while (answer.size() < kRaised.size() && socket.waitForReadyRead(1000))
+        answer += socket.readAll();
+    return answer == kRaised;
+}
