@@ -1,20 +1,40 @@
 #include "frm_main.h"
 
+#include "display_modes_null.h"
 #include "game_settings.h"
+#include "guard_client.h"
+#include "mod_change_res.h"
+#include "presentation.h"
+#include "qt_host_window.h"
 #include "storage/file_handler.h"
 #include "web_player.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStyle>
 #include <QWebEngineView>
+#include <cmath>
 #include <cstdio>
+
+#ifndef Q_OS_WIN
+#include "display_modes_xrandr.h"
+#include "xrandr_screen.h"
+
+#include <QtGui/qguiapplication_platform.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcForm, "quillmoor.form")
 
 namespace {
+
+// The size a display must offer to be switched for the game: the game's own, known before the
+// settings are assigned, since the display is checked first.
+constexpr int SwitchWidth = 1024;
+constexpr int SwitchHeight = 768;
 
 /// Trace fields may hold any text: keep one record per line and fields split by tabs.
 QByteArray escapeTraceField(const QString& field)
@@ -99,6 +119,9 @@ frmMain::frmMain(HostOptions options, QWidget* parent)
                     this, [this, failure, detail] { flashPlayer_Failed(failure, detail); },
                     Qt::QueuedConnection);
             });
+    m_hostWindow = std::make_unique<QtHostWindow>(*this, [this](const QRect& area) {
+        flashPlayer->place(area.x(), area.y(), area.width(), area.height());
+    });
     connect(flashPlayer, &WebPlayerControl::loadFinished, this, [this](bool ok) {
         if (!ok)
             return;
@@ -111,10 +134,24 @@ frmMain::frmMain(HostOptions options, QWidget* parent)
 
 frmMain::~frmMain() = default;
 
-void frmMain::Form_Load()
+bool frmMain::Form_Load()
 {
+    // The display first: a portrait one ends the program before anything else is set up.
+    m_display = chooseDisplayModes();
+    const auto showPresentationMessage = [this](const std::string& text,
+                                                const std::string& caption) {
+        showMessage(QString::fromStdString(text), QString::fromStdString(caption));
+    };
+    m_modChangeRes =
+        std::make_unique<modChangeRes>(*m_display, presentationState, showPresentationMessage);
+    if (!m_modChangeRes->CheckPortraitMode())
+        return false;
+
     SurveyAddress = ::SurveyAddress;
     GameSettings::assign();
+    presentationState.GameWidth = GameSettings::GameWidth;
+    presentationState.GameHeight = GameSettings::GameHeight;
+    presentationState.GameTitle = GameSettings::GameTitle.toStdString();
     setWindowTitle(GameSettings::GameTitle);
     fullScreen = true;
     SaveFolder = dataFolderPath(GameSettings::GameTitle);
@@ -122,13 +159,80 @@ void frmMain::Form_Load()
     makeSureFolderExists(SaveFolder);
     FileHandler::RemoveStaleTemporaries(SaveFolder);
     m_channel->setSaveFolder(SaveFolder);
-    setFixedSize(GameSettings::GameWidth, GameSettings::GameHeight);
+    m_presentation = std::make_unique<Presentation>(
+        presentationState, *m_modChangeRes, *m_hostWindow,
+        [this](const std::string& fnName, const std::string& fnArg) {
+            FlashCallFunction(QString::fromStdString(fnName), QString::fromStdString(fnArg));
+            return true;
+        },
+        showPresentationMessage);
+    m_hostWindow->setOuterWidth(GameSettings::GameWidth);
+    m_hostWindow->setOuterHeight(GameSettings::GameHeight);
 
     flashPlayer->Movie(QCoreApplication::applicationDirPath() + QStringLiteral("/QLMR.swf"));
     flashPlayer->AllowFullScreen(QStringLiteral("False"));
 
-    move(0, 0);
+    m_hostWindow->setOuterWidth(GameSettings::GameWidth);
+    m_hostWindow->setOuterHeight(GameSettings::GameHeight);
+    if (fullScreen)
+        GoFullScreen();
+    else
+        GoWindowMode(false);
+    m_hostWindow->setOuterWidth(GameSettings::GameWidth);
+    m_hostWindow->setOuterHeight(CaptionHeight + GameSettings::GameHeight);
+    m_hostWindow->move(0, 0);
     SizePlayerToGame();
+    return true;
+}
+
+std::unique_ptr<DisplayModes> frmMain::chooseDisplayModes()
+{
+#ifndef Q_OS_WIN
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        const std::string displayName = x11 ? XrandrScreen::displayNameOf(x11->display()) : "";
+        m_guard = std::make_unique<GuardClient>(
+            (QCoreApplication::applicationDirPath() + QStringLiteral("/quillmoor-guard"))
+                .toStdString(),
+            std::vector<std::string>{"--display", displayName},
+            [](const std::string& line) { qCWarning(lcForm).noquote() << line.c_str(); });
+        std::string reason;
+        auto modes = DisplayModesXrandr::create(
+            displayName, winId(), SwitchWidth, SwitchHeight, *m_guard,
+            [](DisplayModesXrandr::Severity severity, const std::string& line) {
+                if (severity == DisplayModesXrandr::Severity::Warning)
+                    qCWarning(lcForm).noquote() << line.c_str();
+                else
+                    qCDebug(lcForm).noquote() << line.c_str();
+            },
+            reason);
+        if (modes)
+            return modes;
+        qCDebug(lcForm).noquote() << "the game is scaled to the screen:" << reason.c_str();
+    } else {
+        qCDebug(lcForm).noquote() << "the game is scaled to the screen: the platform"
+                                  << QGuiApplication::platformName()
+                                  << "cannot switch display modes";
+    }
+#else
+    qCDebug(lcForm) << "the game is scaled to the screen";
+#endif
+    return std::make_unique<DisplayModesNull>([this] {
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!shown)
+            return DisplayModesNull::Screen{};
+        return DisplayModesNull::Screen{shown->geometry().width(), shown->geometry().height(),
+                                        shown->depth(),
+                                        static_cast<int>(std::lround(shown->refreshRate()))};
+    });
+}
+
+void frmMain::showMessage(const QString& text, const QString& caption)
+{
+    qCWarning(lcForm).noquote() << "message to the player:" << text;
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok,
+                    isVisible() ? this : nullptr);
+    box.exec();
 }
 
 void frmMain::FlashCallFunction(const QString& fnName, const QString& fnArg)
@@ -168,20 +272,81 @@ void frmMain::flashPlayer_Failed(WebPlayerControl::Failure failure, const QStrin
     QCoreApplication::exit(1);
 }
 
+void frmMain::GoFullScreen()
+{
+    if (m_presentation && !m_presentation->GoFullScreen())
+        qCWarning(lcForm) << "fullscreen play was abandoned: the window system refused a step";
+}
+
+void frmMain::GoWindowMode(bool isExitting)
+{
+    if (m_presentation && !m_presentation->GoWindowMode(isExitting))
+        qCWarning(lcForm) << "windowed play was abandoned: the window system refused a step";
+}
+
+void frmMain::ToggleFullScreen()
+{
+    if (m_presentation && !m_presentation->ToggleFullScreen())
+        qCWarning(lcForm) << "the switch of presentation was abandoned";
+}
+
 void frmMain::SizePlayerToGame()
 {
-    flashPlayer->place(0, 0, GameSettings::GameWidth, GameSettings::GameHeight);
+    if (m_presentation)
+        m_presentation->SizePlayerToGame();
+}
+
+void frmMain::Form_Resize()
+{
+    if (m_presentation && !m_presentation->Form_Resize(RestoreFullscreen))
+        qCWarning(lcForm) << "fullscreen could not be taken up again";
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_hostWindow)
+        m_hostWindow->settle();
+    Form_Resize();
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (m_hostWindow)
+        m_hostWindow->settle();
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        Form_Resize();
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    // Closing is never refused; the display goes back first.
+    GoWindowMode(true);
+    event->accept();
 }
 
 void frmMain::quit()
 {
     qCDebug(lcForm) << "the game asked to quit";
+    GoWindowMode(true);
     QCoreApplication::exit(0);
 }
 
 void frmMain::gameFullscreen(const QString& argument)
 {
-    qCInfo(lcForm) << "presentation change to" << argument << "is not handled yet";
+    if (!m_presentation) {
+        qCWarning(lcForm) << "game_fullscrn arrived before the window was set up; ignored";
+        return;
+    }
+    if (!m_presentation->gameFullscreen(argument.toStdString()))
+        qCWarning(lcForm) << "the presentation asked for by game_fullscrn" << argument
+                          << "was abandoned: the window system refused a step";
 }
 
 void frmMain::showSurvey()

@@ -2,6 +2,7 @@
 
 #include "command_channel.h"
 #include "host_actions.h"
+#include "presentation_state.h"
 #include "web_player.h"
 
 #include <QString>
@@ -9,7 +10,12 @@
 #include <cstdint>
 #include <memory>
 
+class DisplayModes;
+class GuardClient;
+class Presentation;
 class QElapsedTimer;
+class QtHostWindow;
+class modChangeRes;
 
 /// The clock of the trace; main() starts it first thing, so that it counts from process start.
 QElapsedTimer& processClock();
@@ -35,13 +41,34 @@ public:
     explicit frmMain(HostOptions options, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    /// The start of the game: settings, data folder, window, movie.
-    void Form_Load();
+    /// The start of the game: display check, settings, data folder, window, movie, the first
+    /// presentation. False when the game must not start (a portrait display, after its
+    /// message): the caller then ends the program at once.
+    [[nodiscard]] bool Form_Load();
 
     /// Calls one function of the movie with one string argument.
     void FlashCallFunction(const QString& fnName, const QString& fnArg);
 
-    bool fullScreen = false;
+    /// Fullscreen at the game's resolution: no title bar, at 0,0, the game told "true".
+    void GoFullScreen();
+    /// Windowed play with the user's own mode, or on a desktop too small for it a message and
+    /// fullscreen kept; on the way out (isExitting) only the display is handed back.
+    void GoWindowMode(bool isExitting);
+    /// The other presentation.
+    void ToggleFullScreen();
+    /// Places the player over the game area again (after a move, a resize, a new screen).
+    void SizePlayerToGame();
+
+    /// The display the game runs on, chosen at load (null before).
+    DisplayModes* displayModes() const { return m_display.get(); }
+
+    // Declared before the references into it.
+    PresentationState presentationState;
+    /// True while the fullscreen presentation is in force.
+    bool& fullScreen = presentationState.fullScreen;
+    /// Set while the window is minimized out of fullscreen because the game lost the focus;
+    /// the resize that brings it back takes fullscreen up again and clears it.
+    bool RestoreFullscreen = false;
 
     const QString& saveFolder() const { return SaveFolder; }
     WebPlayerControl& player() { return *flashPlayer; }
@@ -50,8 +77,21 @@ private:
     void flashPlayer_FSCommand(const QString& command, const QString& args);
     /// The player cannot go on: the window goes, the player is told why, the program ends.
     void flashPlayer_Failed(WebPlayerControl::Failure failure, const QString& detail);
-    void SizePlayerToGame();
+    /// The size or the window state changed: fullscreen comes back after a minimize out of it,
+    /// and the player is placed again.
+    void Form_Resize();
+    /// XRandR where the X server can switch to the game's size, else the scaled fallback.
+    std::unique_ptr<DisplayModes> chooseDisplayModes();
+    /// A message to the player: logged, then a box with OK only, no icon, and this caption.
+    void showMessage(const QString& text, const QString& caption);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     // Commands whose work lives in the host rather than in the bridge.
     void quit() override;
     void gameFullscreen(const QString& argument) override;
@@ -62,6 +102,13 @@ private:
     std::unique_ptr<GameCommandChannel> m_channel;
 
     QString SaveFolder;
-    std::int16_t CaptionHeight = 0;
+    std::int16_t& CaptionHeight = presentationState.CaptionHeight;
     QString SurveyAddress;
+
+    // Outlives the display backend, which claims the user's mode with it.
+    std::unique_ptr<GuardClient> m_guard;
+    std::unique_ptr<DisplayModes> m_display;
+    std::unique_ptr<QtHostWindow> m_hostWindow;
+    std::unique_ptr<modChangeRes> m_modChangeRes;
+    std::unique_ptr<Presentation> m_presentation;
 };

@@ -147,7 +147,8 @@ int main(int argc, char* argv[])
     options.trace = commandLine.trace;
     options.movieParameters = commandLine.movieParameters;
     frmMain window(options);
-    window.Form_Load();
+    if (!window.Form_Load())
+        return 1;
     window.show();
     return QApplication::exec();
 }

@@ -151,6 +151,11 @@ std::unique_ptr<XrandrScreen> XrandrScreen::open(const std::string& displayName,
     return std::unique_ptr<XrandrScreen>(new XrandrScreen(std::move(connection)));
 }
 
+std::string XrandrScreen::displayNameOf(struct _XDisplay* display)
+{
+    return display ? DisplayString(display) : "";
+}
+
 std::string XrandrScreen::displayName() const
 {
     return DisplayString(m_x->display);

@@ -33,6 +33,8 @@ public:
         std::vector<Mode> modes;
     };
 
+    /// The name an open Xlib connection was made with (a toolkit's, say).
+    static std::string displayNameOf(struct _XDisplay* display);
     /// Nullptr, and the reason, when the server cannot be reached or has no RandR 1.2.
     static std::unique_ptr<XrandrScreen> open(const std::string& displayName, std::string& reason);
     ~XrandrScreen();

@@ -255,3 +255,181 @@ class TempFolder:
 
     def __exit__(self, *exc):
         shutil.rmtree(self.path, ignore_errors=True)
+
+
+class DummyXorg:
+    """An Xorg server with the dummy video driver, whose modes really switch (Xvfb's cannot),
+    started at `start_mode` from tests/e2e/xorg-dummy.conf, with openbox. Xorg needs root."""
+
+    CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xorg-dummy.conf")
+    OUTPUT = "DUMMY0"
+
+    def __init__(self, start_mode="1280x1024", window_manager=True):
+        self.start_mode = start_mode
+        self.window_manager = window_manager
+        self.folder = None
+        self.server = None
+        self.wm = None
+        self.display = None
+
+    @staticmethod
+    def unavailable():
+        """Why this machine cannot run one, or None."""
+        if os.geteuid() != 0:
+            return "Xorg with the dummy driver is started as root"
+        if not shutil.which("Xorg") or not os.path.exists(
+                "/usr/lib/xorg/modules/drivers/dummy_drv.so"):
+            return "xserver-xorg-core and xserver-xorg-video-dummy are not installed"
+        return None
+
+    def config_text(self):
+        """The repository's configuration with the start mode first among the modes."""
+        lines = []
+        with open(self.CONFIG) as config:
+            for line in config:
+                words = line.split()
+                if words and words[0] == "Modes":
+                    modes = [m for m in words[1:] if m.strip('"') != self.start_mode]
+                    line = line[:line.index("Modes")] + " ".join(
+                        ["Modes", f'"{self.start_mode}"', *modes]) + "\n"
+                lines.append(line)
+        return "".join(lines)
+
+    def __enter__(self):
+        self.folder = tempfile.mkdtemp(prefix="qlmr-xorg-")
+        config = os.path.join(self.folder, "xorg.conf")
+        with open(config, "w") as out:
+            out.write(self.config_text())
+        for number in range(40, 100):
+            if not os.path.exists(f"/tmp/.X{number}-lock") and \
+                    not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                break
+        self.display = f":{number}"
+        self.server = subprocess.Popen(
+            ["Xorg", self.display, "-config", config, "-noreset", "-nolisten", "tcp",
+             "-novtswitch", "-sharevts", "-logfile", os.path.join(self.folder, "xorg.log")],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while subprocess.run(["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL).returncode != 0:
+            if self.server.poll() is not None or time.monotonic() > deadline:
+                self.__exit__()
+                raise RuntimeError("Xorg did not start; see its log in " + self.folder)
+            time.sleep(0.1)
+        if self.mode() != self.start_mode:
+            self.__exit__()
+            raise RuntimeError(f"Xorg started at {self.mode()}, not {self.start_mode}")
+        if self.window_manager:
+            self.wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.display},
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.5)
+        return self
+
+    def __exit__(self, *exc):
+        for proc in (self.wm, self.server):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def xrandr(self, *args):
+        return subprocess.run(["xrandr", "-display", self.display, *args], capture_output=True,
+                              text=True, timeout=30, check=True).stdout
+
+    def mode(self):
+        """The output's mode as WIDTHxHEIGHT."""
+        for line in self.xrandr().splitlines():
+            if line.startswith(self.OUTPUT + " connected"):
+                for word in line.split():
+                    if "+" in word and "x" in word:
+                        return word.split("+")[0]
+        return None
+
+    def wait_for_mode(self, mode, timeout):
+        """True once the output shows the mode."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.mode() == mode:
+                return True
+            time.sleep(0.05)
+        return self.mode() == mode
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.display, "-window", "root", path],
+                       check=True, timeout=30)
+
+
+class NestedWeston:
+    """A Wayland session: weston with its x11 backend (which gives it a seat) in a window of an
+    X display, on a socket of its own in a runtime folder of its own."""
+
+    def __init__(self, x_display, width=1280, height=1024):
+        self.x_display = x_display
+        self.width, self.height = width, height
+        self.runtime = None
+        self.proc = None
+        # The default name: a client finds it without WAYLAND_DISPLAY.
+        self.socket = "wayland-0"
+
+    @staticmethod
+    def unavailable():
+        if not shutil.which("weston"):
+            return "weston is not installed"
+        return None
+
+    def __enter__(self):
+        self.runtime = tempfile.mkdtemp(prefix="qlmr-runtime-")
+        os.chmod(self.runtime, 0o700)
+        env = {**os.environ, "DISPLAY": self.x_display, "XDG_RUNTIME_DIR": self.runtime}
+        env.pop("WAYLAND_DISPLAY", None)
+        self.log = open(os.path.join(self.runtime, "weston.log"), "w")
+        self.proc = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", f"--socket={self.socket}", "--use-pixman",
+             f"--width={self.width}", f"--height={self.height}", "--idle-time=0"],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(os.path.join(self.runtime, self.socket)):
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                self.__exit__()
+                raise RuntimeError("weston did not start")
+            time.sleep(0.1)
+        time.sleep(0.5)
+        return self
+
+    def env(self):
+        """What a client of this session needs."""
+        return {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.socket,
+                "QT_QPA_PLATFORM": "wayland"}
+
+    def __exit__(self, *exc):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if self.runtime:
+            self.log.close()
+            shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+# What the movie hears first: the host starts in fullscreen and says so.
+STARTUP_NOTICE = ("SwitchFullscreenMarker", "true")
+
+
+def game_area(window, game=(1024, 768)):
+    """(x, y, scale) of the game inside a window given as (id, x, y, width, height): the whole
+    game area at its own size, or, in a window larger than it (fullscreen on a screen whose
+    mode was not switched), scaled to fit with its aspect kept and centred."""
+    _, x, y, width, height = window
+    if width == game[0] and height >= game[1]:
+        return x, y, 1.0
+    scale = min(width / game[0], height / game[1])
+    return (x + round((width - game[0] * scale) / 2), y + round((height - game[1] * scale) / 2),
+            scale)

@@ -6,8 +6,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (TempFolder, DisplayTestCase, invocation, is_command, movie_vars,
-                     run_host)
+from harness import (STARTUP_NOTICE, TempFolder, DisplayTestCase, invocation, is_command,
+                     movie_vars, run_host)
 
 MARKUP = '<&">'
 
@@ -39,6 +39,7 @@ class Channel(DisplayTestCase):
         expected = [("LevelLoadComplete", level + "\r\n"),
                     ("ConfigDataReadComplete", MARKUP + "\r\n"),
                     ("PlayerLoadComplete", "BOB")]
+        expected.insert(0, STARTUP_NOTICE)
         self.assertEqual(run.invokes(), [invocation(n, a) for n, a in expected])
         self.assertEqual(run.echoes(), expected)
         self.assertIsNone(run.returncode if run.returncode not in (0, -15) else None)
@@ -59,7 +60,7 @@ class Channel(DisplayTestCase):
         for i in range(20):
             expected.append(("LevelLoadComplete", f"level {i}\r\n"))
             expected.append(("ConfigDataReadComplete", f"config {MARKUP}\r\n"))
-        self.assertEqual(run.echoes()[:-1], expected)
+        self.assertEqual(run.echoes()[:-1], [STARTUP_NOTICE] + expected)
         self.assertEqual(run.echoes()[-1][0], "HSReadComplete")
         # Every command of the burst was out before the movie saw the first answer: forty
         # answers were on their way together.

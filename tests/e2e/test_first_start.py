@@ -8,7 +8,8 @@ import subprocess
 import time
 import unittest
 
-from harness import HOST, DisplayTestCase, LiveHost, TempFolder, is_command, movie_vars
+from harness import (HOST, DisplayTestCase, LiveHost, TempFolder, game_area, is_command,
+                     movie_vars)
 
 ARTIFACTS = os.environ.get("QLMR_ARTIFACTS", "/tmp")
 
@@ -78,16 +79,17 @@ class Typing(DisplayTestCase):
     def game_window(self):
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
-            games = [w for w in visible_windows(self.display.display) if w[3:] == (1024, 768)]
+            # Fullscreen covers the screen, the game scaled to fit where the mode cannot switch.
+            games = [w for w in visible_windows(self.display.display) if w[3] >= 1024]
             if games:
                 return games[0]
             time.sleep(0.2)
         self.fail("the game's window did not appear")
 
     def click(self, window, point):
-        _, x, y, _, _ = window
-        xdotool(self.display.display, "mousemove", str(x + point[0]), str(y + point[1]),
-                "click", "1")
+        x, y, scale = game_area(window)
+        xdotool(self.display.display, "mousemove", str(x + round(point[0] * scale)),
+                str(y + round(point[1] * scale)), "click", "1")
         time.sleep(0.3)
 
     def type_and_send(self, host, window, text, command):
@@ -144,8 +146,8 @@ class Typing(DisplayTestCase):
                 window = self.game_window()
                 xdotool(self.display.display, "windowminimize", "--sync", window[0])
                 time.sleep(0.5)
-                self.assertEqual([w for w in visible_windows(self.display.display)
-                                  if w[3:] == (1024, 768)], [], "the window did not minimize")
+                self.assertEqual(visible_windows(self.display.display), [],
+                                 "the window did not minimize")
                 xdotool(self.display.display, "windowactivate", "--sync", window[0])
                 time.sleep(0.5)
                 window = self.game_window()

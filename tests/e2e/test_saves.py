@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from harness import TempFolder, DisplayTestCase, is_command, movie_vars, run_host
+from harness import TempFolder, DisplayTestCase, is_command, movie_vars, run_host, STARTUP_NOTICE
 
 HIGH_SCORES = '<highscores><users><0>Ann &amp; Bo</0></users><times><0>1234</0></times></highscores>'
 DEFAULT_HIGH_SCORES = ('<highscores><users><0>KingOfVantor</0></users><times><0>360000</0>'
@@ -37,7 +37,8 @@ class Saves(DisplayTestCase):
                 ["SaveHighScores", HIGH_SCORES],
                 ["WriteConfigData", "volume=3"],
             ], quit_at_end=True)
-            self.assertEqual(first.echoes(), [("HSReadComplete", DEFAULT_HIGH_SCORES),
+            self.assertEqual(first.echoes(), [STARTUP_NOTICE,
+                                              ("HSReadComplete", DEFAULT_HIGH_SCORES),
                                               ("ConfigDataReadComplete", "testdata")])
             self.assertEqual(sorted(os.listdir(folder)),
                              ["Bob.xml", "alice.xml", "carol.xml", "config.dat", "hs.dat"])
@@ -54,7 +55,8 @@ class Saves(DisplayTestCase):
                 ["ReadHighScores", ""],
                 ["ReadConfigData", ""],
             ])
-        players, *rest = second.echoes()
+        startup, players, *rest = second.echoes()
+        self.assertEqual(startup, STARTUP_NOTICE)
         self.assertEqual(players[0], "PlayerLoadComplete")
         names = players[1].split(",")
         self.assertEqual(names[0], "BOB", "the most recently written profile comes first")
@@ -85,7 +87,8 @@ class Saves(DisplayTestCase):
                 self.assertEqual(f.read(), "keep")
             self.assertFalse(os.path.exists(os.path.join(appdata, "pwned.xml")))
             self.assertEqual(os.listdir(os.path.join(appdata, "Orvanta Games", "Quillmoor")), [])
-        self.assertEqual(run.echoes(), [("LevelLoadComplete", ""), ("PlayerLoadComplete", "")])
+        self.assertEqual(run.echoes(), [STARTUP_NOTICE, ("LevelLoadComplete", ""),
+                                        ("PlayerLoadComplete", "")])
 
 
 if __name__ == "__main__":

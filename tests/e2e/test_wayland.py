@@ -1,0 +1,85 @@
+"""The host in a Wayland session (weston nested in Xvfb): nothing there can switch the display's
+mode, so fullscreen covers the output with the game scaled to fit, and the movie hears the same
+notices as on X11."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from harness import (STARTUP_NOTICE, LiveHost, NestedWeston, TempFolder, VirtualDisplay,
+                     is_command, movie_vars)
+
+ARTIFACTS = os.environ.get("QLMR_ARTIFACTS", "/tmp")
+
+
+def pixel(image, x, y):
+    """(r, g, b) of one pixel of an image file, 8 bits each."""
+    out = subprocess.run(["convert", image, "-crop", f"1x1+{x}+{y}", "-depth", "8",
+                          "txt:-"], capture_output=True, text=True, check=True,
+                         timeout=30).stdout
+    values = out.splitlines()[1].split("(", 1)[1].split(")", 1)[0].split(",")
+    return tuple(int(float(v)) for v in values[:3])
+
+
+class Wayland(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        reason = NestedWeston.unavailable()
+        if reason:
+            raise unittest.SkipTest(reason)
+        cls.x = VirtualDisplay(1280, 1024).__enter__()
+        try:
+            cls.weston = NestedWeston(cls.x.display, 1280, 1024).__enter__()
+        except Exception:
+            cls.x.__exit__(None, None, None)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.weston.__exit__(None, None, None)
+        cls.x.__exit__(None, None, None)
+
+    def start(self, appdata, script):
+        # The command line's -platform outranks the harness's xcb; the socket is found through
+        # the runtime folder, which the harness passes on from this process.
+        saved = os.environ.get("XDG_RUNTIME_DIR")
+        os.environ["XDG_RUNTIME_DIR"] = self.weston.runtime
+        try:
+            host = LiveHost(self.x.display, appdata, movie_vars(script),
+                            args=["-platform", "wayland"])
+        finally:
+            if saved is None:
+                del os.environ["XDG_RUNTIME_DIR"]
+            else:
+                os.environ["XDG_RUNTIME_DIR"] = saved
+        self.addCleanup(host.finish)
+        return host
+
+    def test_fullscreen_is_scaled_to_the_output_and_the_movie_hears_the_notices(self):
+        with TempFolder() as appdata:
+            # The output is larger than the game: windowed play is allowed, and back.
+            host = self.start(appdata, [["game_fullscrn", "false"], ["game_fullscrn", "true"],
+                                        ["ReadConfigData", ""]])
+            self.assertIsNotNone(host.wait_for(is_command("scriptDone"), 60),
+                                 "the script did not end:\n" + "\n".join(host.run.log[-30:]))
+            time.sleep(1)
+            shot = os.path.join(ARTIFACTS, "display-wayland-fullscreen.png")
+            subprocess.run(["import", "-display", self.x.display, "-window", "root", shot],
+                           check=True, timeout=30)
+            # weston's output fills the X screen: the game, scaled to 1280x960, reaches both
+            # side edges, with a black band above and below.
+            self.assertEqual(pixel(shot, 640, 8), (0, 0, 0), shot)
+            self.assertEqual(pixel(shot, 640, 1016), (0, 0, 0), shot)
+            for x, y in ((4, 512), (1275, 512), (640, 60)):
+                self.assertNotEqual(pixel(shot, x, y), (0, 0, 0), f"{x},{y} in {shot}")
+            run = host.finish()
+        self.assertEqual([e for e in run.echoes() if e[0] == "SwitchFullscreenMarker"],
+                         [STARTUP_NOTICE, ("SwitchFullscreenMarker", "false"),
+                          ("SwitchFullscreenMarker", "true")])
+        self.assertIn("the game is scaled to the screen", "\n".join(run.log))
+
+
+if __name__ == "__main__":
+    unittest.main()
