@@ -101,8 +101,12 @@ std::optional<RightClickModule2::Event> PlayerInputFilter::translate(const QEven
 bool PlayerInputFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view) {
-        if (event->type() == QEvent::ChildAdded)
-            m_filter.PlayerWindowAdded(handleOf(static_cast<QChildEvent*>(event)->child()));
+        // Only widgets take input; the view's other children (its page) are left alone.
+        QObject* child = event->type() == QEvent::ChildAdded
+                             ? static_cast<QChildEvent*>(event)->child()
+                             : nullptr;
+        if (child && child->isWidgetType())
+            m_filter.PlayerWindowAdded(handleOf(child));
         return false;
     }
     const std::optional<RightClickModule2::Event> input = translate(*event);

@@ -14,22 +14,30 @@ void RightClickModule2::DisableRightClick(PlayerWindows& windows)
     // A second installation would stand in front of the first one.
     if (PlayerWindowHandle)
         return;
-    const PlayerWindows::Handle found = RightClickModule1::FindPlayerWindow(windows);
-    if (!found)
-        return;
     m_windows = &windows;
-    PlayerWindowHandle = found;
-    m_windows->hookPlayerWindow(found);
-    CtrlKeyDown = false;
+    if (const PlayerWindows::Handle found = RightClickModule1::FindPlayerWindow(windows))
+        install(found);
 }
 
 void RightClickModule2::PlayerWindowAdded(PlayerWindows::Handle window)
 {
-    // Before the filter is in nothing is filtered. CtrlKeyDown carries over: the key may
-    // still be held.
+    // Before DisableRightClick nothing is filtered.
     if (!m_windows || !window)
         return;
+    if (!PlayerWindowHandle) {
+        install(window);
+        return;
+    }
+    // A window that replaces the input window: CtrlKeyDown carries over, as the key may still
+    // be held.
     m_windows->hookPlayerWindow(window);
+}
+
+void RightClickModule2::install(PlayerWindows::Handle window)
+{
+    PlayerWindowHandle = window;
+    m_windows->hookPlayerWindow(window);
+    CtrlKeyDown = false;
 }
 
 RightClickModule2::Verdict RightClickModule2::PlayerWindowProc(const Event& event)

@@ -50,10 +50,12 @@ public:
     RightClickModule2(FocusHost& host, FocusControls& focus) : m_host(host), m_focus(focus) {}
 
     /// Finds the player's input window and puts the filter in front of it, once: later calls do
-    /// nothing. When no window is found nothing is filtered, and that is silent.
+    /// nothing. A player that has not made its input window yet gets the filter on the first
+    /// window it adds.
     void DisableRightClick(PlayerWindows& windows);
-    /// A window the player added after the filter went in (its renderer restarted, say): the
-    /// filter goes in front of it too, so no input reaches the new window unfiltered.
+    /// A window the player added after DisableRightClick (its input window made late, or made
+    /// again after its renderer restarted): the filter goes in front of it before any input can
+    /// reach it.
     void PlayerWindowAdded(PlayerWindows::Handle window);
     /// Handles one input event; a swallowed one must not reach the player, a passed one goes
     /// on unchanged after the handling.
@@ -65,6 +67,8 @@ public:
     bool CtrlKeyDown = false;
 
 private:
+    void install(PlayerWindows::Handle window);
+
     FocusHost& m_host;
     FocusControls& m_focus;
     PlayerWindows* m_windows = nullptr;

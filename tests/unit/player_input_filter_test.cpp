@@ -138,6 +138,23 @@ struct Rig
     PlayerInputFilter adapter{&view, filter};
 };
 
+TEST(PlayerInputFilter, AnInputChildMadeAfterDisableRightClickIsFilteredFromTheStart)
+{
+    std::vector<std::string> log;
+    FakeFocusHost host{log};
+    FocusControls focus{host};
+    RightClickModule2 filter{host, focus};
+    QWidget view;
+    PlayerInputFilter adapter{&view, filter};
+    filter.DisableRightClick(adapter);
+
+    auto* input = new Recorder(&view);
+    Rig::press(input, Qt::RightButton);
+    Rig::press(input, Qt::LeftButton);
+
+    EXPECT_EQ(input->received, std::vector<std::string>{"left press"});
+}
+
 TEST(PlayerInputFilter, FiltersNothingBeforeDisableRightClick)
 {
     Rig rig;

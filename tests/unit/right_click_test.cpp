@@ -185,7 +185,8 @@ TEST(RightClickModule2, HooksTheFirstInputWindowOnceWithCtrlCleared)
     EXPECT_FALSE(filter.CtrlKeyDown);
 }
 
-TEST(RightClickModule2, WithoutAnInputWindowNothingIsHookedLaterEither)
+// The web view makes its input window only once the page loads, after the main window's load.
+TEST(RightClickModule2, WithoutAnInputWindowYetTheFirstOneAddedIsHookedWithCtrlCleared)
 {
     Steps log;
     FakeFocusHost host{log};
@@ -193,12 +194,17 @@ TEST(RightClickModule2, WithoutAnInputWindowNothingIsHookedLaterEither)
     FakePlayerWindows windows{log};
     windows.add("frame", false);
     RightClickModule2 filter{host, focus};
+    filter.CtrlKeyDown = true;
 
     filter.DisableRightClick(windows);
-    filter.PlayerWindowAdded(windows.detached("late"));
-
-    EXPECT_EQ(log, Steps{"ask frame"});
     EXPECT_EQ(filter.PlayerWindowHandle, nullptr);
+    const PlayerWindows::Handle late = windows.detached("late");
+    filter.PlayerWindowAdded(late);
+    filter.DisableRightClick(windows);
+
+    EXPECT_EQ(log, (Steps{"ask frame", "hook late"}));
+    EXPECT_EQ(filter.PlayerWindowHandle, late);
+    EXPECT_FALSE(filter.CtrlKeyDown);
 }
 
 TEST(RightClickModule2, WindowsAddedBeforeTheFilterStayUnhooked)
