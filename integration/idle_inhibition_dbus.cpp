@@ -30,8 +30,8 @@ bool IdleInhibitionDBus::take()
     if (takeFromSession() || takeFromLogind())
         return true;
     if (!m_toldNone) {
-        qCInfo(lcIdle) << "no idle inhibitor on the session or system bus; the idle timer is "
-                          "reset while the game is in front";
+        qCDebug(lcIdle) << "no idle inhibitor on the session or system bus; the idle timer is "
+                           "reset while the game is in front";
         m_toldNone = true;
     }
     return false;
