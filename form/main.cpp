@@ -1,6 +1,9 @@
 #include "app_scheme.h"
 #include "command_line.h"
+#include "diagnostics_log.h"
 #include "frm_main.h"
+#include "game_settings.h"
+#include "single_instance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,6 +140,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
     QApplication::setApplicationVersion(QStringLiteral(QLMR_VERSION));
 
+    // A second start ends here, before the player's engine or the data folder is touched.
+    SingleInstance instance(SingleInstance::defaultFolder());
+    if (instance.previousInstanceRunning())
+        return 0;
+    GameSettings::assign();
+    DiagnosticsLog::install(dataFolderPath(GameSettings::GameTitle));
+
     const QString fault = installationFault(QCoreApplication::applicationDirPath());
     if (!fault.isEmpty()) {
         showFatalMessage(fault);
@@ -147,6 +157,14 @@ int main(int argc, char* argv[])
     options.trace = commandLine.trace;
     options.movieParameters = commandLine.movieParameters;
     frmMain window(options);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
+        // Out of the taskbar first: coming back from minimized takes fullscreen up again.
+        if (window.windowState() & Qt::WindowMinimized)
+            window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     if (!window.Form_Load())
         return 1;
     window.show();

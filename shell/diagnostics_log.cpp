@@ -56,6 +56,7 @@ int openLog(const QByteArray& path)
     struct stat status = {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
+        errno = EISDIR;
         return -1;
     }
     return fd;
@@ -68,7 +69,9 @@ void writeLine(LogState& log, const QByteArray& line)
     if (log.fd < 0) {
         log.fd = openLog(log.path);
         if (log.fd < 0) {
-            log.failed = true;
+            // A data folder not made yet is tried again with the next message; anything else
+            // (a link, a folder in the log's place) is given up for the run.
+            log.failed = errno != ENOENT;
             return;
         }
     }

@@ -125,8 +125,12 @@ def movie_vars(script=None, **params):
 
 
 def host_env(display, appdata):
+    # A runtime folder of the test's own: the one game per user is one game per test.
+    runtime = os.path.join(appdata, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
     env = dict(os.environ)
     env.update({
+        "XDG_RUNTIME_DIR": runtime,
         "DISPLAY": display,
         "APPDATA": appdata,
         "QTWEBENGINE_CHROMIUM_FLAGS": env.get("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu"),
