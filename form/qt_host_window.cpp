@@ -44,12 +44,29 @@ void QtHostWindow::redrawFrame()
         // The frame keeps its place: X window managers otherwise keep the client where it was
         // and grow the new frame outwards, off the top of the screen at 0,0.
         const QPoint outer = m_window.pos();
+        m_keepFrameAt.reset();
+        if (m_settleTimer)
+            m_settleTimer->stop();
         m_window.overrideWindowFlags(flags);
         handle->setFlags(flags);
         if (m_window.isVisible() && !m_window.isFullScreen()) {
             m_keepFrameAt = outer;
-            // The frame arrives later, from the window manager; settle() puts it back then.
-            QTimer::singleShot(300, &m_window, [this] { settle(); });
+            m_settledChecks = 0;
+            // The frame arrives later, from the window manager, and no event says so: look
+            // for it a few times a second, for a while.
+            m_settleTries = 0;
+            if (!m_settleTimer) {
+                m_settleTimer = new QTimer(&m_window);
+                m_settleTimer->setInterval(100);
+                QObject::connect(m_settleTimer, &QTimer::timeout, &m_window, [this] {
+                    settle();
+                    if (!m_keepFrameAt || ++m_settleTries >= 30) {
+                        m_keepFrameAt.reset();
+                        m_settleTimer->stop();
+                    }
+                });
+            }
+            m_settleTimer->start();
         }
     } else {
         m_window.setWindowFlags(flags);
@@ -120,19 +137,26 @@ QRect QtHostWindow::fitted(const QRect& game, const QSize& client, bool fullScre
 
 void QtHostWindow::settle()
 {
-    if (!m_keepFrameAt)
+    // Until the frame is there and stays where it belongs; the window manager may still be
+    // undoing fullscreen when the frame first appears.
+    if (!m_keepFrameAt || !m_window.isVisible() || m_window.isMinimized() ||
+        m_window.isFullScreen())
         return;
-    if (m_window.isFullScreen() || !m_window.isVisible()) {
-        m_keepFrameAt.reset();
+    const QRect frame = m_window.frameGeometry();
+    const QRect client = m_window.geometry();
+    if (frame == client)
+        return; // the frame has not come back yet
+    // The client is placed, not the frame: window managers take a frame position as the
+    // client's when the window had no frame a moment ago.
+    const QPoint wanted = *m_keepFrameAt + (client.topLeft() - frame.topLeft());
+    if (client.topLeft() == wanted) {
+        if (++m_settledChecks >= 3)
+            m_keepFrameAt.reset();
         return;
     }
-    const bool framed = m_window.frameGeometry() != m_window.geometry();
-    if (m_window.pos() != *m_keepFrameAt) {
-        if (QWindow* handle = m_window.windowHandle())
-            handle->setFramePosition(*m_keepFrameAt);
-    }
-    if (framed)
-        m_keepFrameAt.reset();
+    m_settledChecks = 0;
+    if (QWindow* handle = m_window.windowHandle())
+        handle->setPosition(wanted);
 }
 
 HostWindow::State QtHostWindow::state() const

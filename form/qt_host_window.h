@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
 class QWidget;
 
 /// The main window as the presentation drives it: the title bar is the frameless flag, the
@@ -45,4 +46,7 @@ private:
     std::uint32_t m_style;
     QRect m_game;
     std::optional<QPoint> m_keepFrameAt;
+    QTimer* m_settleTimer = nullptr;
+    int m_settleTries = 0;
+    int m_settledChecks = 0;
 };

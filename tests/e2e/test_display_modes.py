@@ -10,7 +10,7 @@ import time
 import unittest
 
 from harness import DummyXorg, LiveHost, TempFolder, invocation, is_command, movie_vars
-from test_first_start import ARGUMENT_FIELD, button, visible_windows, xdotool
+from test_first_start import ARGUMENT_FIELD, button, clear_field, visible_windows, xdotool
 
 ARTIFACTS = os.environ.get("QLMR_ARTIFACTS", "/tmp")
 SMALL_DESKTOP = "Your current screen resolution does not support windowed mode gameplay."
@@ -92,7 +92,7 @@ class OnDummyXorg(unittest.TestCase):
         xdotool(self.xorg.display, "mousemove", str(x + ARGUMENT_FIELD[0]),
                 str(y + ARGUMENT_FIELD[1]), "click", "1")
         time.sleep(0.3)
-        xdotool(self.xorg.display, "key", "ctrl+a", "BackSpace")
+        clear_field(self.xorg.display)
         xdotool(self.xorg.display, "type", "--delay", "40", argument)
         time.sleep(0.3)
         seen = len(host.run.records)
@@ -131,8 +131,13 @@ class FromALargeDesktop(OnDummyXorg):
                     break
                 time.sleep(0.2)
             self.assertGreater(top, 10, "no title bar")
-            # The client stays at the top-left corner where fullscreen put it.
-            self.assertEqual(window[1:3], (0, 0))
+            # The frame, title bar included, at the top-left corner of the screen, where the
+            # player can reach it; the client inside it at the game's width.
+            deadline = time.monotonic() + 5
+            while window[1:3] != (left, top) and time.monotonic() < deadline:
+                time.sleep(0.2)
+                window = self.game_window()
+            self.assertEqual(window[1:3], (left, top), "the frame is not at 0,0")
             self.assertEqual(window[3], 1024)
             self.shoot("windowed-1280x1024")
 
