@@ -137,7 +137,8 @@ int main(int argc, char* argv[])
     int engineArgc = static_cast<int>(storage.size());
     QApplication app(engineArgc, engineArgv.data());
     QApplication::setApplicationName(QStringLiteral("quillmoor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
+    // No display name: Qt would add it to every window's caption ("Resolution Issue —
+    // Quillmoor"), and the captions are the game's own.
     QApplication::setApplicationVersion(QStringLiteral(QLMR_VERSION));
 
     // A second start ends here, before the player's engine or the data folder is touched.
