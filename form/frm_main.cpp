@@ -1,11 +1,17 @@
 #include "frm_main.h"
 
+#include "app_activation.h"
 #include "display_modes_null.h"
 #include "game_settings.h"
 #include "guard_client.h"
+#include "idle_inhibition.h"
+#include "main_window_focus.h"
 #include "mod_change_res.h"
+#include "player_input_filter.h"
 #include "presentation.h"
 #include "qt_host_window.h"
+#include "screen_saver_null.h"
+#include "setting_guard.h"
 #include "storage/file_handler.h"
 #include "web_player.h"
 
@@ -16,15 +22,27 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWebEngineView>
 #include <cmath>
 #include <cstdio>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "screen_saver_win32.h"
+#else
 #include "display_modes_xrandr.h"
+#include "guard_settings.h"
+#include "idle_inhibition_dbus.h"
+#include "screen_saver_x11.h"
 #include "xrandr_screen.h"
 
+#include <QSocketNotifier>
 #include <QtGui/qguiapplication_platform.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 Q_LOGGING_CATEGORY(lcForm, "quillmoor.form")
@@ -63,6 +81,19 @@ QByteArray escapeTraceField(const QString& field)
     return out;
 }
 
+#ifndef Q_OS_WIN
+// The termination signals reach the event loop through this pipe: the handler only writes.
+int terminationPipe[2] = {-1, -1};
+
+extern "C" void onTerminationSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const char byte = static_cast<char>(signalNumber);
+    [[maybe_unused]] const ssize_t written = ::write(terminationPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+#endif
+
 } // namespace
 
 QElapsedTimer& processClock()
@@ -96,6 +127,26 @@ frmMain::frmMain(HostOptions options, QWidget* parent)
     setAutoFillBackground(true);
 
     flashPlayer = new WebPlayerControl(QCoreApplication::applicationDirPath(), this);
+    // The focus rules and the player's input filter, before the view makes its input window:
+    // the filter watches the view for it from here on.
+    m_focusHost = std::make_unique<MainWindowFocus>(
+        *this,
+        MainWindowFocus::Operations{
+            [this] { return fullScreen; }, [this] { GoFullScreen(); },
+            [this](bool isExitting) { GoWindowMode(isExitting); }, [this] { ToggleFullScreen(); },
+            [this] { return m_presentation && m_presentation->goingFullScreen(); },
+            [this](const std::string& fnName, const std::string& fnArg) {
+                FlashCallFunction(QString::fromStdString(fnName), QString::fromStdString(fnArg));
+            }});
+    m_focus = std::make_unique<FocusControls>(*m_focusHost);
+    m_rightClick = std::make_unique<RightClickModule2>(*m_focusHost, *m_focus);
+    m_inputFilter = std::make_unique<PlayerInputFilter>(flashPlayer->view(), *m_rightClick);
+    m_activation = std::make_unique<AppActivation>(*m_focus);
+    tmrDisableSleep = new QTimer(this);
+    tmrDisableSleep->setInterval(ScreenSaverControls::DisableSleepIntervalMs);
+    connect(tmrDisableSleep, &QTimer::timeout, this, &frmMain::tmrDisableSleep_Timer);
+    closeOnTerminationSignals();
+
     flashPlayer->setMovieParameters(m_options.movieParameters);
     m_channel = std::make_unique<GameCommandChannel>(*flashPlayer, *this);
     if (m_options.trace) {
@@ -136,7 +187,14 @@ frmMain::~frmMain() = default;
 
 bool frmMain::Form_Load()
 {
-    // The display first: a portrait one ends the program before anything else is set up.
+    // The screen saver first: off while the game runs, when the user had it on.
+    m_screenSaver = chooseScreenSaver();
+    m_screenSaverControls = std::make_unique<ScreenSaverControls>(*m_screenSaver);
+    m_focus->setFocusObserver(
+        [this](bool appHasFocus) { m_screenSaverControls->appFocusChanged(appHasFocus); });
+    m_screenSaverControls->disableAtStart();
+
+    // Then the display: a portrait one ends the program before anything else is set up.
     m_display = chooseDisplayModes();
     const auto showPresentationMessage = [this](const std::string& text,
                                                 const std::string& caption) {
@@ -144,10 +202,14 @@ bool frmMain::Form_Load()
     };
     m_modChangeRes =
         std::make_unique<modChangeRes>(*m_display, presentationState, showPresentationMessage);
-    if (!m_modChangeRes->CheckPortraitMode())
+    if (!m_modChangeRes->CheckPortraitMode()) {
+        // Ending here still hands the user's screen saver back.
+        OpenBrowser(::SurveyAddress);
         return false;
+    }
 
     SurveyAddress = ::SurveyAddress;
+    m_focus->HookMainWindow();
     GameSettings::assign();
     presentationState.GameWidth = GameSettings::GameWidth;
     presentationState.GameHeight = GameSettings::GameHeight;
@@ -182,6 +244,8 @@ bool frmMain::Form_Load()
     m_hostWindow->setOuterHeight(CaptionHeight + GameSettings::GameHeight);
     m_hostWindow->move(0, 0);
     SizePlayerToGame();
+    DisableRightClick();
+    tmrDisableSleep->start();
     return true;
 }
 
@@ -191,14 +255,9 @@ std::unique_ptr<DisplayModes> frmMain::chooseDisplayModes()
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         const std::string displayName = x11 ? XrandrScreen::displayNameOf(x11->display()) : "";
-        m_guard = std::make_unique<GuardClient>(
-            (QCoreApplication::applicationDirPath() + QStringLiteral("/quillmoor-guard"))
-                .toStdString(),
-            std::vector<std::string>{"--display", displayName},
-            [](const std::string& line) { qCWarning(lcForm).noquote() << line.c_str(); });
         std::string reason;
         auto modes = DisplayModesXrandr::create(
-            displayName, winId(), SwitchWidth, SwitchHeight, *m_guard,
+            displayName, winId(), SwitchWidth, SwitchHeight, *guard(),
             [](DisplayModesXrandr::Severity severity, const std::string& line) {
                 if (severity == DisplayModesXrandr::Severity::Warning)
                     qCWarning(lcForm).noquote() << line.c_str();
@@ -225,6 +284,73 @@ std::unique_ptr<DisplayModes> frmMain::chooseDisplayModes()
                                         shown->depth(),
                                         static_cast<int>(std::lround(shown->refreshRate()))};
     });
+}
+
+GuardClient* frmMain::guard()
+{
+#ifndef Q_OS_WIN
+    if (!m_guard && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        const std::string displayName = x11 ? XrandrScreen::displayNameOf(x11->display()) : "";
+        m_guard = std::make_unique<GuardClient>(
+            (QCoreApplication::applicationDirPath() + QStringLiteral("/quillmoor-guard"))
+                .toStdString(),
+            std::vector<std::string>{"--display", displayName},
+            [](const std::string& line) { qCWarning(lcForm).noquote() << line.c_str(); });
+    }
+#endif
+    return m_guard.get();
+}
+
+std::unique_ptr<ScreenSaver> frmMain::chooseScreenSaver()
+{
+#ifdef Q_OS_WIN
+    return std::make_unique<ScreenSaverWin32>();
+#else
+    m_idleInhibition = std::make_unique<IdleInhibitionDBus>();
+    if (GuardClient* client = guard()) {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        const std::string displayName = x11 ? XrandrScreen::displayNameOf(x11->display()) : "";
+        m_guardSettings = std::make_unique<GuardSettings>(*client);
+        std::string reason;
+        if (auto saver = ScreenSaverX11::open(displayName, m_guardSettings.get(),
+                                              m_idleInhibition.get(), reason))
+            return saver;
+        qCDebug(lcForm).noquote() << "the screen saver is left alone:" << reason.c_str();
+    } else {
+        qCDebug(lcForm).noquote() << "the screen saver is left alone: the platform"
+                                  << QGuiApplication::platformName() << "has none the host can set";
+    }
+    return std::make_unique<ScreenSaverNull>(m_idleInhibition.get());
+#endif
+}
+
+void frmMain::closeOnTerminationSignals()
+{
+#ifndef Q_OS_WIN
+    if (terminationPipe[0] < 0 && ::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qCWarning(lcForm) << "a logout or Ctrl+C will end the game without its closing steps:"
+                          << "no pipe for the signals:" << std::strerror(errno);
+        return;
+    }
+    m_terminationNotifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, this);
+    connect(m_terminationNotifier, &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        while (::read(terminationPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        qCDebug(lcForm) << "asked to end by a signal: the window closes";
+        // A window not shown yet (a message box of the start open) has no close to run; the
+        // application ends all the same.
+        close();
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signalNumber : {SIGTERM, SIGINT})
+        sigaction(signalNumber, &action, nullptr);
+#endif
 }
 
 void frmMain::showMessage(const QString& text, const QString& caption)
@@ -268,6 +394,9 @@ void frmMain::flashPlayer_Failed(WebPlayerControl::Failure failure, const QStrin
                               "Your saved games are safe. Please start the game again.");
         break;
     }
+    // The game is over while the box is up: the user's screen saver is back before it.
+    tmrDisableSleep->stop();
+    OpenBrowser(SurveyAddress);
     showFatalMessage(text);
     QCoreApplication::exit(1);
 }
@@ -296,9 +425,24 @@ void frmMain::SizePlayerToGame()
         m_presentation->SizePlayerToGame();
 }
 
+void frmMain::DisableRightClick()
+{
+    m_rightClick->DisableRightClick(*m_inputFilter);
+}
+
+bool frmMain::OpenBrowser(const QString& URL)
+{
+    return m_screenSaverControls && m_screenSaverControls->OpenBrowser(URL.toStdString());
+}
+
+void frmMain::tmrDisableSleep_Timer()
+{
+    m_screenSaverControls->tmrDisableSleep_Timer(m_focus->AppHasFocus);
+}
+
 void frmMain::Form_Resize()
 {
-    if (m_presentation && !m_presentation->Form_Resize(RestoreFullscreen))
+    if (m_presentation && !m_presentation->Form_Resize(m_focus->RestoreFullscreen))
         qCWarning(lcForm) << "fullscreen could not be taken up again";
 }
 
@@ -326,8 +470,12 @@ void frmMain::changeEvent(QEvent* event)
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    // Closing is never refused; the display goes back first.
+    // Closing is never refused; the display goes back first, then the screen saver, then the
+    // focus rules let go. The screen saver is handed back once more as the window unloads.
     GoWindowMode(true);
+    OpenBrowser(SurveyAddress);
+    m_focus->UnhookMainWindow();
+    OpenBrowser(SurveyAddress);
     event->accept();
 }
 
@@ -335,6 +483,7 @@ void frmMain::quit()
 {
     qCDebug(lcForm) << "the game asked to quit";
     GoWindowMode(true);
+    OpenBrowser(SurveyAddress);
     QCoreApplication::exit(0);
 }
 
@@ -352,5 +501,6 @@ void frmMain::gameFullscreen(const QString& argument)
 void frmMain::showSurvey()
 {
     qCDebug(lcForm) << "the game ended with the survey";
+    OpenBrowser(SurveyAddress);
     QCoreApplication::exit(0);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "command_channel.h"
+#include "focus_controls.h"
 #include "host_actions.h"
 #include "presentation_state.h"
+#include "right_click.h"
+#include "screen_saver_controls.h"
 #include "web_player.h"
 
 #include <QString>
@@ -10,11 +13,19 @@
 #include <cstdint>
 #include <memory>
 
+class AppActivation;
 class DisplayModes;
 class GuardClient;
+class IdleInhibition;
+class MainWindowFocus;
+class PlayerInputFilter;
 class Presentation;
 class QElapsedTimer;
+class QSocketNotifier;
+class QTimer;
 class QtHostWindow;
+class ScreenSaver;
+class SettingGuard;
 class modChangeRes;
 
 /// The clock of the trace; main() starts it first thing, so that it counts from process start.
@@ -58,6 +69,11 @@ public:
     void ToggleFullScreen();
     /// Places the player over the game area again (after a move, a resize, a new screen).
     void SizePlayerToGame();
+    /// Puts the input filter in front of the player's input window: no context menu, no Ctrl
+    /// for the game, Ctrl+Enter toggles the presentation, the Super key counts as leaving.
+    void DisableRightClick();
+    /// Puts the user's screen saver back when it was on at start; opens nothing, always false.
+    bool OpenBrowser(const QString& URL);
 
     /// The display the game runs on, chosen at load (null before).
     DisplayModes* displayModes() const { return m_display.get(); }
@@ -66,9 +82,6 @@ public:
     PresentationState presentationState;
     /// True while the fullscreen presentation is in force.
     bool& fullScreen = presentationState.fullScreen;
-    /// Set while the window is minimized out of fullscreen because the game lost the focus;
-    /// the resize that brings it back takes fullscreen up again and clears it.
-    bool RestoreFullscreen = false;
 
     const QString& saveFolder() const { return SaveFolder; }
     WebPlayerControl& player() { return *flashPlayer; }
@@ -82,6 +95,16 @@ private:
     void Form_Resize();
     /// XRandR where the X server can switch to the game's size, else the scaled fallback.
     std::unique_ptr<DisplayModes> chooseDisplayModes();
+    /// The guard process of this X display, started on first need; null off X.
+    GuardClient* guard();
+    /// The screen saver of this platform: Win32, the X server's, else none that can be read,
+    /// each with the session's idle inhibition where there is one.
+    std::unique_ptr<ScreenSaver> chooseScreenSaver();
+    /// Every tick keeps the system from idling while the game is in front.
+    void tmrDisableSleep_Timer();
+    /// SIGTERM and SIGINT (a logout, Ctrl+C) close the window as a close request does, so that
+    /// the closing steps run; the guard covers what cannot be caught.
+    void closeOnTerminationSignals();
     /// A message to the player: logged, then a box with OK only, no icon, and this caption.
     void showMessage(const QString& text, const QString& caption);
 
@@ -111,4 +134,15 @@ private:
     std::unique_ptr<QtHostWindow> m_hostWindow;
     std::unique_ptr<modChangeRes> m_modChangeRes;
     std::unique_ptr<Presentation> m_presentation;
+    std::unique_ptr<MainWindowFocus> m_focusHost;
+    std::unique_ptr<FocusControls> m_focus;
+    std::unique_ptr<RightClickModule2> m_rightClick;
+    std::unique_ptr<PlayerInputFilter> m_inputFilter;
+    std::unique_ptr<AppActivation> m_activation;
+    std::unique_ptr<SettingGuard> m_guardSettings;
+    std::unique_ptr<IdleInhibition> m_idleInhibition;
+    std::unique_ptr<ScreenSaver> m_screenSaver;
+    std::unique_ptr<ScreenSaverControls> m_screenSaverControls;
+    QTimer* tmrDisableSleep = nullptr;
+    QSocketNotifier* m_terminationNotifier = nullptr;
 };

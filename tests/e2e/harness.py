@@ -112,6 +112,15 @@ class HostRun:
         return [(r.fields[0][len("echo:"):], r.fields[1]) for r in self.records
                 if r.kind == "command" and r.fields[0].startswith("echo:")]
 
+    def game_echoes(self):
+        """The echoes less the focus notices, which come whenever the window's activation
+        changes (the first as it becomes active at start) and so at no fixed place."""
+        return [e for e in self.echoes() if e[0] != NOTICE_FUNCTION]
+
+    def game_invokes(self):
+        """The host's calls less the focus notices."""
+        return [i for i in self.invokes() if f'name="{NOTICE_FUNCTION}"' not in i]
+
 
 def invocation(name, argument):
     return (f'<invoke name="{name}" returntype="void"><arguments><string>{argument}'
@@ -425,6 +434,8 @@ class NestedWeston:
 
 # What the movie hears first: the host starts in fullscreen and says so.
 STARTUP_NOTICE = ("SwitchFullscreenMarker", "true")
+# The function that tells the movie of focus changes: "gainedFocus" and "lostFocus".
+NOTICE_FUNCTION = "notifyGame"
 
 
 def game_area(window, game=(1024, 768)):

@@ -6,8 +6,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (STARTUP_NOTICE, TempFolder, DisplayTestCase, invocation, is_command,
-                     movie_vars, run_host)
+from harness import (NOTICE_FUNCTION, STARTUP_NOTICE, TempFolder, DisplayTestCase, invocation,
+                     is_command, movie_vars, run_host)
 
 MARKUP = '<&">'
 
@@ -40,8 +40,8 @@ class Channel(DisplayTestCase):
                     ("ConfigDataReadComplete", MARKUP + "\r\n"),
                     ("PlayerLoadComplete", "BOB")]
         expected.insert(0, STARTUP_NOTICE)
-        self.assertEqual(run.invokes(), [invocation(n, a) for n, a in expected])
-        self.assertEqual(run.echoes(), expected)
+        self.assertEqual(run.game_invokes(), [invocation(n, a) for n, a in expected])
+        self.assertEqual(run.game_echoes(), expected)
         self.assertIsNone(run.returncode if run.returncode not in (0, -15) else None)
 
     def test_answers_arrive_in_the_order_they_were_sent(self):
@@ -60,11 +60,12 @@ class Channel(DisplayTestCase):
         for i in range(20):
             expected.append(("LevelLoadComplete", f"level {i}\r\n"))
             expected.append(("ConfigDataReadComplete", f"config {MARKUP}\r\n"))
-        self.assertEqual(run.echoes()[:-1], [STARTUP_NOTICE] + expected)
-        self.assertEqual(run.echoes()[-1][0], "HSReadComplete")
+        self.assertEqual(run.game_echoes()[:-1], [STARTUP_NOTICE] + expected)
+        self.assertEqual(run.game_echoes()[-1][0], "HSReadComplete")
         # Every command of the burst was out before the movie saw the first answer: forty
         # answers were on their way together.
-        kinds = [r.fields[0] for r in run.records if r.kind == "command"]
+        kinds = [r.fields[0] for r in run.records
+                 if r.kind == "command" and r.fields[0] != "echo:" + NOTICE_FUNCTION]
         first_echo = next(i for i, k in enumerate(kinds) if k.startswith("echo:"))
         last_load = max(i for i, k in enumerate(kinds) if k in ("LoadLevelData", "ReadConfigData"))
         self.assertLess(last_load, first_echo)

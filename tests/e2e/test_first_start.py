@@ -31,6 +31,13 @@ def xdotool(display, *args):
                           capture_output=True, text=True, timeout=30).stdout.split()
 
 
+def clear_field(display, longest=20):
+    """Empties the movie's text field that has the focus. Ctrl never reaches the movie, so
+    there is no select-all: the caret goes to the end and that many characters go back."""
+    xdotool(display, "key", "End")
+    xdotool(display, "key", "--delay", "20", "--repeat", str(longest), "BackSpace")
+
+
 def visible_windows(display, name="Quillmoor"):
     """(id, x, y, width, height) of every mapped window with this name."""
     windows = []
@@ -96,7 +103,7 @@ class Typing(DisplayTestCase):
         """Clicks into the argument field, replaces its text, sends it with a button and checks
         that the host received it."""
         self.click(window, ARGUMENT_FIELD)
-        xdotool(self.display.display, "key", "ctrl+a", "BackSpace")
+        clear_field(self.display.display)
         xdotool(self.display.display, "type", "--delay", "40", text)
         time.sleep(0.3)
         seen = len(host.run.records)

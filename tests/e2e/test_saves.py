@@ -37,7 +37,7 @@ class Saves(DisplayTestCase):
                 ["SaveHighScores", HIGH_SCORES],
                 ["WriteConfigData", "volume=3"],
             ], quit_at_end=True)
-            self.assertEqual(first.echoes(), [STARTUP_NOTICE,
+            self.assertEqual(first.game_echoes(), [STARTUP_NOTICE,
                                               ("HSReadComplete", DEFAULT_HIGH_SCORES),
                                               ("ConfigDataReadComplete", "testdata")])
             self.assertEqual(sorted(os.listdir(folder)),
@@ -55,7 +55,7 @@ class Saves(DisplayTestCase):
                 ["ReadHighScores", ""],
                 ["ReadConfigData", ""],
             ])
-        startup, players, *rest = second.echoes()
+        startup, players, *rest = second.game_echoes()
         self.assertEqual(startup, STARTUP_NOTICE)
         self.assertEqual(players[0], "PlayerLoadComplete")
         names = players[1].split(",")
@@ -87,7 +87,7 @@ class Saves(DisplayTestCase):
                 self.assertEqual(f.read(), "keep")
             self.assertFalse(os.path.exists(os.path.join(appdata, "pwned.xml")))
             self.assertEqual(os.listdir(os.path.join(appdata, "Orvanta Games", "Quillmoor")), [])
-        self.assertEqual(run.echoes(), [STARTUP_NOTICE, ("LevelLoadComplete", ""),
+        self.assertEqual(run.game_echoes(), [STARTUP_NOTICE, ("LevelLoadComplete", ""),
                                         ("PlayerLoadComplete", "")])
 
 
