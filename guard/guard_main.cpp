@@ -4,12 +4,15 @@
 // set, and ends.
 
 #include "guard_ledger.h"
+#include "screen_saver_value.h"
 #include "xrandr_screen.h"
 
+#include <X11/Xlib.h>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +87,65 @@ private:
     std::string m_reason;
 };
 
+/// The X server's screen saver: "screensaver:DISPLAY", valued as ScreenSaverValue's token. Each
+/// display named is opened on first use and kept for the guard's short rest.
+class ScreenSaverSettings
+{
+public:
+    ScreenSaverSettings() = default;
+    ~ScreenSaverSettings()
+    {
+        for (const auto& [name, display] : m_displays)
+            if (display)
+                XCloseDisplay(display);
+    }
+    ScreenSaverSettings(const ScreenSaverSettings&) = delete;
+    ScreenSaverSettings& operator=(const ScreenSaverSettings&) = delete;
+
+    std::optional<std::string> read(const std::string& name)
+    {
+        Display* display = open(name);
+        if (!display)
+            return std::nullopt;
+        ScreenSaverValue value;
+        XGetScreenSaver(display, &value.timeout, &value.interval, &value.preferBlanking,
+                        &value.allowExposures);
+        return value.token();
+    }
+
+    bool write(const std::string& name, const std::string& token, std::string& reason)
+    {
+        const std::optional<ScreenSaverValue> value = ScreenSaverValue::parse(token);
+        if (!value) {
+            reason = "\"" + token + "\" is not a screen-saver setting";
+            return false;
+        }
+        Display* display = open(name);
+        if (!display) {
+            reason = "cannot open the X display \"" + name + "\"";
+            return false;
+        }
+        XSetScreenSaver(display, value->timeout, value->interval, value->preferBlanking,
+                        value->allowExposures);
+        XSync(display, False);
+        return true;
+    }
+
+private:
+    Display* open(const std::string& name)
+    {
+        const auto [entry, added] = m_displays.try_emplace(name, nullptr);
+        if (added) {
+            entry->second = XOpenDisplay(name.c_str());
+            if (!entry->second)
+                say("cannot open the X display \"" + name + "\" for its screen saver");
+        }
+        return entry->second;
+    }
+
+    std::map<std::string, Display*> m_displays;
+};
+
 const SettingKind* kindOf(const std::vector<SettingKind>& kinds, const std::string& setting)
 {
     for (const SettingKind& kind : kinds) {
@@ -143,10 +205,15 @@ int main(int argc, char* argv[])
         return 0;
 
     ModeSettings modes(display);
+    ScreenSaverSettings screenSavers;
     const std::vector<SettingKind> kinds = {
         {"mode:", [&](const std::string& name) { return modes.read(name); },
          [&](const std::string& name, const std::string& value, std::string& reason) {
              return modes.write(name, value, reason);
+         }},
+        {"screensaver:", [&](const std::string& name) { return screenSavers.read(name); },
+         [&](const std::string& name, const std::string& value, std::string& reason) {
+             return screenSavers.write(name, value, reason);
          }},
     };
     const auto nameOf = [](const SettingKind& kind, const std::string& setting) {

@@ -39,12 +39,6 @@ void ScreenSaverX11::apply(const Setting& setting)
     XSync(m_display, False);
 }
 
-std::string ScreenSaverX11::token(const Setting& setting)
-{
-    return std::to_string(setting.timeout) + "," + std::to_string(setting.interval) + "," +
-           std::to_string(setting.preferBlanking) + "," + std::to_string(setting.allowExposures);
-}
-
 std::string ScreenSaverX11::settingName() const
 {
     return std::string("screensaver:") + DisplayString(m_display);

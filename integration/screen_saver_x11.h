@@ -2,6 +2,7 @@
 
 #include "idle_inhibition.h"
 #include "screen_saver.h"
+#include "screen_saver_value.h"
 #include "setting_guard.h"
 
 #include <memory>
@@ -31,18 +32,10 @@ public:
     void takeInhibition() override;
     void releaseInhibition() override;
 
-    /// The server's four screen-saver values, as XGetScreenSaver gives and XSetScreenSaver takes.
-    struct Setting
-    {
-        int timeout = 0;
-        int interval = 0;
-        int preferBlanking = 0;
-        int allowExposures = 0;
-
-        bool operator==(const Setting&) const = default;
-    };
+    /// The server's four screen-saver values, in the form the guard reads and writes them.
+    using Setting = ScreenSaverValue;
     /// The guard's token for a setting: "timeout,interval,preferBlanking,allowExposures".
-    static std::string token(const Setting& setting);
+    static std::string token(const Setting& setting) { return setting.token(); }
     /// The guard's name for this server's screen saver.
     std::string settingName() const;
 

@@ -1,5 +1,6 @@
 #include "guard_client.h"
 #include "guard_ledger.h"
+#include "screen_saver_value.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -156,6 +157,70 @@ TEST(GuardLedger, OnlySettingsThatStillShowTheHostsValueAreRestored)
     ASSERT_EQ(skipped.size(), 2u);
     EXPECT_NE(skipped[0].find("mode:changed-by-user shows other"), std::string::npos);
     EXPECT_NE(skipped[1].find("mode:unreadable cannot be read"), std::string::npos);
+}
+
+TEST(ScreenSaverValue, TokensAreFourDecimalsAndNothingElse)
+{
+    const struct
+    {
+        std::string_view token;
+        std::optional<ScreenSaverValue> value;
+    } cases[] = {
+        {"321,17,1,1", ScreenSaverValue{321, 17, 1, 1}},
+        {"0,600,2,2", ScreenSaverValue{0, 600, 2, 2}},
+        {"-1,-1,0,0", ScreenSaverValue{-1, -1, 0, 0}},
+        {"2147483647,0,0,0", ScreenSaverValue{2147483647, 0, 0, 0}},
+        {"321,17,1", std::nullopt},
+        {"321,17,1,1,", std::nullopt},
+        {"321,17,1,1,0", std::nullopt},
+        {",17,1,1", std::nullopt},
+        {"321;17;1;1", std::nullopt},
+        {"+321,17,1,1", std::nullopt},
+        {"321,17,1,x", std::nullopt},
+        {"2147483648,0,0,0", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.token));
+        EXPECT_EQ(ScreenSaverValue::parse(c.token), c.value);
+        if (c.value) {
+            EXPECT_EQ(c.value->token(), c.token);
+        }
+    }
+}
+
+TEST(GuardLedger, TheScreenSaverComesBackOnlyWhileTheServerShowsTheHostsSetting)
+{
+    // The host claims the user's saver before switching it off: same interval, timeout 0.
+    const ScreenSaverValue user{321, 17, 1, 1};
+    const ScreenSaverValue off{0, 17, 1, 1};
+    const struct
+    {
+        const char* what;
+        std::optional<std::string> now;
+        bool restored;
+    } cases[] = {
+        {"still off as the host left it", off.token(), true},
+        {"switched on again by the user", ScreenSaverValue{600, 17, 1, 1}.token(), false},
+        {"the user kept it off with another interval", ScreenSaverValue{0, 5, 1, 1}.token(), false},
+        {"the user's own value already back", user.token(), false},
+        {"the server is gone", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuardLedger ledger;
+        ledger.apply({Kind::Claim, "screensaver::7", user.token(), off.token()});
+        std::vector<std::string> skipped;
+        const std::vector<Restoration> due = dueRestorations(
+            ledger, [&](const std::string&) { return c.now; }, &skipped);
+        if (c.restored) {
+            EXPECT_EQ(due, (std::vector<Restoration>{{"screensaver::7", "321,17,1,1"}}));
+            EXPECT_TRUE(skipped.empty());
+        } else {
+            EXPECT_TRUE(due.empty());
+            EXPECT_EQ(skipped.size(), 1u);
+        }
+    }
 }
 
 // The client against a stand-in guard, a shell that writes what it hears and who it is.
