@@ -374,6 +374,9 @@ void frmMain::flashPlayer_FSCommand(const QString& command, const QString& args)
 void frmMain::flashPlayer_Failed(WebPlayerControl::Failure failure, const QString& detail)
 {
     qCCritical(lcForm).noquote() << "the player cannot go on:" << detail;
+    // The game is over: hiding the window is no focus change for it, and nothing may show the
+    // window again behind the message.
+    m_focus->UnhookMainWindow();
     hide();
     QString text;
     switch (failure) {

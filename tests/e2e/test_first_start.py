@@ -83,11 +83,13 @@ def renderer_pids(host_pid):
 class Typing(DisplayTestCase):
     window_manager = True
 
-    def game_window(self):
+    def game_window(self, covering=False):
+        """The game's window; with covering, only once it covers the screen again."""
+        least = self.display.width if covering else 1024
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             # Fullscreen covers the screen, the game scaled to fit where the mode cannot switch.
-            games = [w for w in visible_windows(self.display.display) if w[3] >= 1024]
+            games = [w for w in visible_windows(self.display.display) if w[3] >= least]
             if games:
                 return games[0]
             time.sleep(0.2)
@@ -157,7 +159,8 @@ class Typing(DisplayTestCase):
                                  "the window did not minimize")
                 xdotool(self.display.display, "windowactivate", "--sync", window[0])
                 time.sleep(0.5)
-                window = self.game_window()
+                # Minimized out of fullscreen, it comes back fullscreen.
+                window = self.game_window(covering=True)
                 self.type_and_send(host, window, "Back", "CreatePlayer")
             finally:
                 host.finish()

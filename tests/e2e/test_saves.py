@@ -86,7 +86,9 @@ class Saves(DisplayTestCase):
             with open(outside) as f:
                 self.assertEqual(f.read(), "keep")
             self.assertFalse(os.path.exists(os.path.join(appdata, "pwned.xml")))
-            self.assertEqual(os.listdir(os.path.join(appdata, "Orvanta Games", "Quillmoor")), [])
+            # Only the host's own log of warnings, which notes each refusal.
+            self.assertEqual(os.listdir(os.path.join(appdata, "Orvanta Games", "Quillmoor")),
+                             ["quillmoor.log"])
         self.assertEqual(run.game_echoes(), [STARTUP_NOTICE, ("LevelLoadComplete", ""),
                                         ("PlayerLoadComplete", "")])
 
