@@ -455,6 +455,16 @@ void frmMain::resizeEvent(QResizeEvent* event)
     if (m_hostWindow)
         m_hostWindow->settle();
     Form_Resize();
+    // The game area follows the window: a window that grows to cover the screen after the
+    // player was placed (coming back from minimized, say) shows the game scaled to it. Once
+    // more after the events of the same change have all arrived.
+    if (m_hostWindow) {
+        m_hostWindow->placeAgain();
+        QTimer::singleShot(0, this, [this] {
+            if (m_hostWindow)
+                m_hostWindow->placeAgain();
+        });
+    }
 }
 
 void frmMain::moveEvent(QMoveEvent* event)
@@ -467,8 +477,12 @@ void frmMain::moveEvent(QMoveEvent* event)
 void frmMain::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         Form_Resize();
+        // Entering or leaving the fullscreen state changes how the game area is fitted.
+        if (m_hostWindow)
+            m_hostWindow->placeAgain();
+    }
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

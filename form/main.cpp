@@ -1,3 +1,4 @@
+#include "app_icon.h"
 #include "app_scheme.h"
 #include "command_line.h"
 #include "diagnostics_log.h"
@@ -136,6 +137,7 @@ int main(int argc, char* argv[])
     engineArgv.push_back(nullptr);
     int engineArgc = static_cast<int>(storage.size());
     QApplication app(engineArgc, engineArgv.data());
+    applyApplicationIcon();
     QApplication::setApplicationName(QStringLiteral("quillmoor"));
     // No display name: Qt would add it to every window's caption ("Resolution Issue —
     // Quillmoor"), and the captions are the game's own.

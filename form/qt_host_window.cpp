@@ -1,5 +1,6 @@
 #include "qt_host_window.h"
 
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -75,6 +76,10 @@ void QtHostWindow::redrawFrame()
 
 bool QtHostWindow::setOuterWidth(int width)
 {
+    // A window in the fullscreen state has the screen's size; asking for another one only
+    // leaves Qt believing in a size the window manager never gives.
+    if (m_window.windowState() & Qt::WindowFullScreen)
+        return true;
     const int frame = m_window.frameGeometry().width() - m_window.width();
     const int client = width - frame;
     if (client <= 0)
@@ -85,6 +90,8 @@ bool QtHostWindow::setOuterWidth(int width)
 
 bool QtHostWindow::setOuterHeight(int height)
 {
+    if (m_window.windowState() & Qt::WindowFullScreen)
+        return true;
     const int frame = m_window.frameGeometry().height() - m_window.height();
     const int client = height - frame;
     if (client <= 0)
@@ -119,8 +126,15 @@ bool QtHostWindow::placePlayer(int left, int top, int width, int height)
 
 void QtHostWindow::placeAgain()
 {
-    if (m_game.isValid())
-        m_place(fitted(m_game, m_window.size(), m_window.isFullScreen()));
+    if (!m_game.isValid())
+        return;
+    // A window that covers its screen is fullscreen for the game area, whether or not Qt has
+    // heard of the state yet: on the way back from minimized the window manager hands back
+    // the size before the state.
+    const QScreen* screen = m_window.screen();
+    const bool covering =
+        m_window.isFullScreen() || (screen && m_window.geometry() == screen->geometry());
+    m_place(fitted(m_game, m_window.size(), covering));
 }
 
 QRect QtHostWindow::fitted(const QRect& game, const QSize& client, bool fullScreen)

@@ -111,8 +111,12 @@ class Typing(DisplayTestCase):
         seen = len(host.run.records)
         self.click(window, button(command))
         record = host.wait_for(is_command(command), 20, start=seen)
-        self.assertIsNotNone(record, f"{command} never reached the host:\n" +
-                             "\n".join(host.run.log[-20:]))
+        if record is None:
+            shot = os.path.join(ARTIFACTS, f"typing-{text}.png")
+            self.display.screenshot(shot)
+            self.fail(f"{command} never reached the host; see {shot}; window {window}; the "
+                      f"last records: {[r.fields for r in host.run.records[-12:]]}\n" +
+                      "\n".join(host.run.log[-20:]))
         if record.fields[1] != text:
             shot = os.path.join(ARTIFACTS, f"typing-{text}.png")
             self.display.screenshot(shot)
@@ -157,9 +161,13 @@ class Typing(DisplayTestCase):
                 time.sleep(0.5)
                 self.assertEqual(visible_windows(self.display.display), [],
                                  "the window did not minimize")
+                seen = len(host.run.records)
                 xdotool(self.display.display, "windowactivate", "--sync", window[0])
+                # Minimized out of fullscreen, it comes back fullscreen, and the game is told.
+                back = host.wait_for(lambda r: r.kind == "invoke" and
+                                     "SwitchFullscreenMarker" in r.fields[0], 20, start=seen)
+                self.assertIsNotNone(back, "fullscreen was not taken up again")
                 time.sleep(0.5)
-                # Minimized out of fullscreen, it comes back fullscreen.
                 window = self.game_window(covering=True)
                 self.type_and_send(host, window, "Back", "CreatePlayer")
             finally:

@@ -26,6 +26,25 @@ def png_size(data):
     return struct.unpack(">II", data[16:24])
 
 
+def window_icon_sizes(display, name):
+    """The sizes of the images in _NET_WM_ICON of the window with this title: the property is
+    a run of width, height and width x height pixels, image after image."""
+    env = {**os.environ, "DISPLAY": display}
+    windows = subprocess.run(["xdotool", "search", "--name", f"^{name}$"], env=env,
+                             capture_output=True, text=True, timeout=30).stdout.split()
+    assert windows, f"no window is called {name}"
+    text = subprocess.run(["xprop", "-id", windows[0], "-notype", "32c", "_NET_WM_ICON"],
+                          env=env, capture_output=True, text=True, timeout=30).stdout
+    _, _, values = text.partition("=")
+    numbers = [int(v) for v in values.replace(",", " ").split()]
+    sizes, i = set(), 0
+    while i + 2 <= len(numbers):
+        width, height = numbers[i], numbers[i + 1]
+        sizes.add((width, height))
+        i += 2 + width * height
+    return sizes
+
+
 class Package:
     """One .deb built for the whole module, and the tree it unpacks to."""
 
@@ -197,6 +216,17 @@ class UnpackedProgram(DisplayTestCase):
             finally:
                 run = host.finish()
             self.assertIsNotNone(ready, "the movie never spoke:\n" + "\n".join(run.log[-30:]))
+
+    def test_its_window_carries_the_icon_in_every_size(self):
+        with TempFolder() as appdata:
+            host = LiveHost(self.display.display, appdata, host=self.launcher)
+            try:
+                self.assertIsNotNone(host.wait_for(is_command("movieReady"), 90),
+                                     "the movie never spoke:\n" + "\n".join(host.run.log[-30:]))
+                sizes = window_icon_sizes(self.display.display, "Quillmoor")
+            finally:
+                host.finish()
+        self.assertEqual(sizes, {(size, size) for size in ICON_SIZES})
 
 
 if __name__ == "__main__":

@@ -235,7 +235,12 @@ class RendererThatKeepsDying(DisplayTestCase):
                     os.kill(renderers[0], 9)
                 self.assertTrue(host.wait_for_log("kept ending unexpectedly", 30),
                                 "\n".join(host.run.log[-20:]))
-                windows = visible_windows(self.display.display)
+                # The box comes up just after the log line.
+                deadline = time.monotonic() + 10
+                windows = []
+                while time.monotonic() < deadline and not windows:
+                    windows = visible_windows(self.display.display)
+                    time.sleep(0.2)
                 self.assertEqual(len(windows), 1, "the message box alone")
                 self.assertIsNone(host.proc.poll())
                 xdotool(self.display.display, "windowactivate", "--sync", windows[0][0])

@@ -42,18 +42,9 @@ class Wayland(unittest.TestCase):
         cls.x.__exit__(None, None, None)
 
     def start(self, appdata, script):
-        # The command line's -platform outranks the harness's xcb; the socket is found through
-        # the runtime folder, which the harness passes on from this process.
-        saved = os.environ.get("XDG_RUNTIME_DIR")
-        os.environ["XDG_RUNTIME_DIR"] = self.weston.runtime
-        try:
-            host = LiveHost(self.x.display, appdata, movie_vars(script),
-                            args=["-platform", "wayland"])
-        finally:
-            if saved is None:
-                del os.environ["XDG_RUNTIME_DIR"]
-            else:
-                os.environ["XDG_RUNTIME_DIR"] = saved
+        # The session's own runtime folder and socket, in place of the harness's xcb and its
+        # runtime folder of the test's own.
+        host = LiveHost(self.x.display, appdata, movie_vars(script), env=self.weston.env())
         self.addCleanup(host.finish)
         return host
 
