@@ -52,7 +52,6 @@ void QtHostWindow::redrawFrame()
         handle->setFlags(flags);
         if (m_window.isVisible() && !m_window.isFullScreen()) {
             m_keepFrameAt = outer;
-            m_settledChecks = 0;
             // The frame arrives later, from the window manager, and no event says so: look
             // for it a few times a second, for a while.
             m_settleTries = 0;
@@ -61,7 +60,7 @@ void QtHostWindow::redrawFrame()
                 m_settleTimer->setInterval(100);
                 QObject::connect(m_settleTimer, &QTimer::timeout, &m_window, [this] {
                     settle();
-                    if (!m_keepFrameAt || ++m_settleTries >= 30) {
+                    if (!m_keepFrameAt || ++m_settleTries >= 50) {
                         m_keepFrameAt.reset();
                         m_settleTimer->stop();
                     }
@@ -151,8 +150,8 @@ QRect QtHostWindow::fitted(const QRect& game, const QSize& client, bool fullScre
 
 void QtHostWindow::settle()
 {
-    // Until the frame is there and stays where it belongs; the window manager may still be
-    // undoing fullscreen when the frame first appears.
+    // For a few seconds after the frame comes back: the window manager may still be undoing
+    // fullscreen when the frame first appears.
     if (!m_keepFrameAt || !m_window.isVisible() || m_window.isMinimized() ||
         m_window.isFullScreen())
         return;
@@ -163,12 +162,10 @@ void QtHostWindow::settle()
     // The client is placed, not the frame: window managers take a frame position as the
     // client's when the window had no frame a moment ago.
     const QPoint wanted = *m_keepFrameAt + (client.topLeft() - frame.topLeft());
-    if (client.topLeft() == wanted) {
-        if (++m_settledChecks >= 3)
-            m_keepFrameAt.reset();
+    // Kept up for the whole watch, not only until the first success: the window manager may
+    // put the window back where it was before fullscreen a while after the frame came.
+    if (client.topLeft() == wanted)
         return;
-    }
-    m_settledChecks = 0;
     if (QWindow* handle = m_window.windowHandle())
         handle->setPosition(wanted);
 }

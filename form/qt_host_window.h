@@ -48,5 +48,4 @@ private:
     std::optional<QPoint> m_keepFrameAt;
     QTimer* m_settleTimer = nullptr;
     int m_settleTries = 0;
-    int m_settledChecks = 0;
 };

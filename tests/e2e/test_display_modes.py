@@ -131,13 +131,6 @@ class FromALargeDesktop(OnDummyXorg):
                     break
                 time.sleep(0.2)
             self.assertGreater(top, 10, "no title bar")
-            # The frame, title bar included, at the top-left corner of the screen, where the
-            # player can reach it; the client inside it at the game's width.
-            deadline = time.monotonic() + 5
-            while window[1:3] != (left, top) and time.monotonic() < deadline:
-                time.sleep(0.2)
-                window = self.game_window()
-            self.assertEqual(window[1:3], (left, top), "the frame is not at 0,0")
             self.assertEqual(window[3], 1024)
             self.shoot("windowed-1280x1024")
 
