@@ -17,6 +17,34 @@ from dataclasses import dataclass, field
 HOST = os.environ.get("QLMR_HOST", "")
 
 
+def start_window_manager(display):
+    """openbox on display: minimizing, activation and fullscreen need a window manager."""
+    return subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": display},
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def stop_processes(processes, wait):
+    """Terminates each process still running, killing it after wait seconds."""
+    for proc in processes:
+        if proc and proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(wait)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+
+
+def install_copy(folder, movie=None):
+    """The program and its player's files copied into folder, with the bundled movie or the
+    given one as QLMR.swf; the copied program's path."""
+    source = os.path.dirname(HOST)
+    shutil.copy2(HOST, folder)
+    shutil.copy2(movie or os.path.join(source, "QLMR.swf"), os.path.join(folder, "QLMR.swf"))
+    shutil.copytree(os.path.join(source, "ruffle"), os.path.join(folder, "ruffle"))
+    return os.path.join(folder, os.path.basename(HOST))
+
+
 class VirtualDisplay:
     """An Xvfb server of our own; -noreset keeps settings alive between clients."""
 
@@ -41,19 +69,11 @@ class VirtualDisplay:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
         if self.window_manager:
-            self.wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.display},
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.wm = start_window_manager(self.display)
         return self
 
     def __exit__(self, *exc):
-        for proc in (self.wm, self.server):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+        stop_processes((self.wm, self.server), 5)
 
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.display, "-window", "root", path],
@@ -333,20 +353,12 @@ class DummyXorg:
             self.__exit__()
             raise RuntimeError(f"Xorg started at {self.mode()}, not {self.start_mode}")
         if self.window_manager:
-            self.wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.display},
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.wm = start_window_manager(self.display)
             time.sleep(0.5)
         return self
 
     def __exit__(self, *exc):
-        for proc in (self.wm, self.server):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+        stop_processes((self.wm, self.server), 10)
         if self.folder:
             shutil.rmtree(self.folder, ignore_errors=True)
 

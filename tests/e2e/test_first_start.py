@@ -8,8 +8,8 @@ import subprocess
 import time
 import unittest
 
-from harness import (HOST, DisplayTestCase, LiveHost, TempFolder, game_area, is_command,
-                     movie_vars)
+from harness import (HOST, DisplayTestCase, LiveHost, TempFolder, game_area, install_copy,
+                     is_command, movie_vars)
 
 ARTIFACTS = os.environ.get("QLMR_ARTIFACTS", "/tmp")
 
@@ -199,16 +199,9 @@ class BrokenInstallation(DisplayTestCase):
 
     window_manager = True
 
-    def install(self, folder):
-        source = os.path.dirname(HOST)
-        shutil.copy2(HOST, folder)
-        shutil.copy2(os.path.join(source, "QLMR.swf"), folder)
-        shutil.copytree(os.path.join(source, "ruffle"), os.path.join(folder, "ruffle"))
-        return os.path.join(folder, os.path.basename(HOST))
-
     def break_and_run(self, damage, message, log_text):
         with TempFolder() as folder, TempFolder() as appdata:
-            program = self.install(folder)
+            program = install_copy(folder)
             damage(folder)
             host = LiveHost(self.display.display, appdata, host=program)
             try:

@@ -4,7 +4,6 @@ way out towards listeners on this machine's loopback address. Nothing may arrive
 import base64
 import json
 import os
-import shutil
 import socket
 import struct
 import threading
@@ -13,7 +12,7 @@ import unittest
 import urllib.parse
 import urllib.request
 
-from harness import HOST, DisplayTestCase, LiveHost, TempFolder, is_command
+from harness import DisplayTestCase, LiveHost, TempFolder, install_copy, is_command
 from test_first_start import renderer_pids, visible_windows, xdotool
 
 HOSTILE_MOVIE = os.environ.get("QLMR_HOSTILE_MOVIE", "")
@@ -156,15 +155,6 @@ def probe_script(listeners):
     return script
 
 
-def install_hostile(folder):
-    """The program and its player next to the hostile movie, as QLMR.swf."""
-    source = os.path.dirname(HOST)
-    shutil.copy2(HOST, folder)
-    shutil.copy2(HOSTILE_MOVIE, os.path.join(folder, "QLMR.swf"))
-    shutil.copytree(os.path.join(source, "ruffle"), os.path.join(folder, "ruffle"))
-    return os.path.join(folder, os.path.basename(HOST))
-
-
 class NoWayOut(DisplayTestCase):
     ATTEMPTS = ["stun", "turn", "webtransport", "fetch", "websocket", "image"]
 
@@ -176,7 +166,7 @@ class NoWayOut(DisplayTestCase):
 
     def test_a_hostile_movie_cannot_run_script_in_the_page(self):
         with Listeners() as listeners, TempFolder() as folder, TempFolder() as appdata:
-            program = install_hostile(folder)
+            program = install_copy(folder, HOSTILE_MOVIE)
             host = LiveHost(self.display.display, appdata, host=program,
                             vars_query="js=" + urllib.parse.quote(probe_script(listeners),
                                                                   safe=""))
