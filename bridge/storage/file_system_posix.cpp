@@ -1,0 +1,450 @@
+// The file operations under the storage on POSIX systems.
+
+#include "storage/file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileSystem {
+
+const bool NamesIgnoreCase = false;
+
+namespace {
+
+// Seconds from the 1601 epoch of Windows file times to the Unix epoch.
+constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+
+std::string errorText(int error)
+{
+    return std::strerror(error);
+}
+
+/// The outcome of a failed system call, by its errno.
+Outcome fromErrno(int error, const std::string& what)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return Outcome::missing(what + ": " + errorText(error));
+    return Outcome::failed(what + ": " + errorText(error));
+}
+
+/// The folder part of a path ("." when there is none) and the bare name after it.
+struct SplitPath
+{
+    std::string folder;
+    std::string name;
+};
+
+SplitPath splitPath(const std::string& path)
+{
+    const std::size_t separator = path.rfind('/');
+    if (separator == std::string::npos)
+        return {".", path};
+    return {separator == 0 ? "/" : path.substr(0, separator), path.substr(separator + 1)};
+}
+
+/// Closes a descriptor on every way out.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+    /// Takes another descriptor, closing the one held.
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    /// Closes now, so that a late write error (NFS, quota) is seen; errno is kept on failure.
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+/// Closes a folder stream on every way out.
+class FolderStream
+{
+public:
+    explicit FolderStream(const std::string& folder) : m_dir(::opendir(folder.c_str())) {}
+    ~FolderStream()
+    {
+        if (m_dir)
+            ::closedir(m_dir);
+    }
+    FolderStream(const FolderStream&) = delete;
+    FolderStream& operator=(const FolderStream&) = delete;
+
+    DIR* get() const { return m_dir; }
+
+private:
+    DIR* m_dir;
+};
+
+/// A path as the C library returns it from realpath(), freed on every way out.
+struct FreeDeleter
+{
+    void operator()(char* p) const { std::free(p); }
+};
+using RealPath = std::unique_ptr<char, FreeDeleter>;
+
+/// Where a stored file's content lives: the entry itself, or the file a link in its place leads
+/// to.
+struct StoredEntry
+{
+    std::string folder; // the folder holding the content
+    std::string name;   // the content's entry in that folder
+};
+
+/// For a stored file that is a link: the file it finally leads to, when that lies inside the
+/// folder the link is stored in. A link leading out, one that leads nowhere, or a folder that
+/// cannot be resolved gives nothing, with the reason in *reason.
+std::optional<StoredEntry> linkTargetInside(const std::string& folderPath, const std::string& path,
+                                            std::string* reason)
+{
+    const RealPath folder(::realpath(folderPath.c_str(), nullptr));
+    if (!folder) {
+        *reason = "its folder cannot be resolved: " + errorText(errno);
+        return std::nullopt;
+    }
+    const RealPath target(::realpath(path.c_str(), nullptr));
+    if (!target) {
+        *reason = "it is a link that leads nowhere: " + errorText(errno);
+        return std::nullopt;
+    }
+    const std::string_view folderView(folder.get());
+    const std::string_view targetView(target.get());
+    // "/" is the only canonical folder that already ends in a separator.
+    const std::size_t prefix = folderView == "/" ? 1 : folderView.size() + 1;
+    const bool inside = targetView.size() > prefix &&
+                        targetView.substr(0, folderView.size()) == folderView &&
+                        targetView[prefix - 1] == '/';
+    if (!inside) {
+        *reason = "it is a link to " + std::string(targetView) + ", outside the data folder";
+        return std::nullopt;
+    }
+    const std::size_t separator = targetView.rfind('/');
+    return StoredEntry{std::string(targetView.substr(0, separator == 0 ? 1 : separator)),
+                       std::string(targetView.substr(separator + 1))};
+}
+
+/// The entry at folder/name as it stands in the folder, without following a link.
+bool statEntry(int folderFd, const std::string& name, struct stat* status)
+{
+    return ::fstatat(folderFd, name.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+/// Opens a folder to work relative to it, so that the entries looked at and the entries
+/// changed are in the same folder.
+int openFolder(const std::string& folder)
+{
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+/// True when the entry is a folder, or a link to one; an entry that cannot be examined is not.
+bool entryIsFolder(DIR* dir, const dirent* entry)
+{
+    if (entry->d_type == DT_DIR)
+        return true;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        return false;
+    struct stat status = {};
+    return ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+}
+
+/// Makes a finished rename or unlink durable. A file system that cannot sync folders (EINVAL)
+/// has nothing to flush. The change itself stands either way: a failure only leaves its
+/// durability in doubt, which the outcome notes.
+Outcome syncFolder(int folderFd)
+{
+    if (::fsync(folderFd) != 0 && errno != EINVAL)
+        return {Outcome::Kind::Done, "the folder cannot be flushed to disk: " + errorText(errno)};
+    return {};
+}
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+/// Creates a fresh temporary file in the folder; -1 with errno on failure.
+int createTemporary(int folderFd, std::string* name)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *name = temporaryName();
+        // O_EXCL also refuses to follow a link planted under the temporary's name.
+        const int fd =
+            ::openat(folderFd, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+/// Opens a stored file for reading: the entry itself, or the file that a link in its place
+/// leads to when that lies inside the folder.
+Outcome openStoredFile(const std::string& path, FileDescriptor& fd)
+{
+    const SplitPath split = splitPath(path);
+    // O_NONBLOCK: opening a FIFO that someone put here must not hang the host. O_NOFOLLOW: a
+    // link is opened only once it is known where it leads.
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+    const FileDescriptor folder(openFolder(split.folder));
+    fd.reset(folder.get() < 0 ? -1 : ::openat(folder.get(), split.name.c_str(), flags));
+    int error = errno;
+    struct stat status = {};
+    if (fd.get() < 0 && error == ELOOP && statEntry(folder.get(), split.name, &status) &&
+        S_ISLNK(status.st_mode)) {
+        std::string reason;
+        const std::optional<StoredEntry> target = linkTargetInside(split.folder, path, &reason);
+        if (!target)
+            return Outcome::refused(reason);
+        fd.reset(::open((target->folder + '/' + target->name).c_str(), flags));
+        error = errno;
+    }
+    if (fd.get() < 0)
+        return fromErrno(error, "it cannot be opened");
+    return {};
+}
+
+} // namespace
+
+Outcome listFolder(const std::string& folder, std::vector<FolderEntry>& entries)
+{
+    const FolderStream dir(folder);
+    if (!dir.get())
+        return fromErrno(errno, "the folder cannot be listed");
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) {
+            if (errno != 0)
+                return Outcome::failed("listing the folder stopped early: " + errorText(errno));
+            return {};
+        }
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        entries.push_back({entry->d_name, entryIsFolder(dir.get(), entry)});
+    }
+}
+
+Outcome writeTime(const std::string& path, std::uint64_t& ticks)
+{
+    struct stat status = {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return fromErrno(errno, "no write time");
+    if (S_ISLNK(status.st_mode)) {
+        // The time of a file outside the folder is none of the movie's business either.
+        std::string reason;
+        const std::optional<StoredEntry> target =
+            linkTargetInside(splitPath(path).folder, path, &reason);
+        if (!target)
+            return Outcome::refused(reason);
+        if (::stat((target->folder + '/' + target->name).c_str(), &status) != 0)
+            return fromErrno(errno, "no write time of the file it leads to");
+    }
+    if (S_ISDIR(status.st_mode))
+        return Outcome::refused("it is a folder");
+    const std::int64_t seconds = status.st_mtim.tv_sec;
+    if (seconds < -kSecondsFrom1601To1970)
+        return Outcome::refused("its write time lies before 1601");
+    const auto sinceEpoch = std::uint64_t(seconds + kSecondsFrom1601To1970);
+    const auto fraction = std::uint64_t(status.st_mtim.tv_nsec) / 100;
+    if (sinceEpoch > (std::numeric_limits<std::uint64_t>::max() - fraction) / kTicksPerSecond)
+        return Outcome::refused("its write time lies too far ahead");
+    ticks = sinceEpoch * kTicksPerSecond + fraction;
+    return {};
+}
+
+bool isFile(const std::string& path)
+{
+    struct stat status = {};
+    return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+Outcome readFile(const std::string& path, std::int64_t maxBytes, std::string& bytes)
+{
+    FileDescriptor fd(-1);
+    if (Outcome opened = openStoredFile(path, fd); !opened.done())
+        return opened;
+    struct stat status = {};
+    if (::fstat(fd.get(), &status) != 0)
+        return Outcome::failed("it cannot be examined: " + errorText(errno));
+    if (!S_ISREG(status.st_mode))
+        return Outcome::refused("it is not a regular file");
+    if (status.st_size > maxBytes)
+        return Outcome::refused("its " + std::to_string(status.st_size) +
+                                " bytes exceed the limit of " + std::to_string(maxBytes));
+
+    // The size is a hint; the file is read to its end, however long it turns out to be.
+    bytes.resize(std::size_t(status.st_size) + 1);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (std::int64_t(filled) > maxBytes)
+                return Outcome::refused("it grew beyond the limit of " + std::to_string(maxBytes) +
+                                        " bytes while being read");
+            bytes.resize(
+                std::size_t(std::min<std::int64_t>(std::int64_t(filled) * 2, maxBytes + 1)));
+        }
+        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return Outcome::failed("it cannot be read: " + errorText(errno));
+        }
+        if (got == 0)
+            break;
+        filled += std::size_t(got);
+    }
+    bytes.resize(filled);
+    return {};
+}
+
+Outcome replaceFile(const std::string& path, std::string_view bytes)
+{
+    const SplitPath split = splitPath(path);
+    StoredEntry entry{split.folder, split.name};
+    FileDescriptor folder(openFolder(entry.folder));
+    if (folder.get() < 0)
+        return fromErrno(errno, "its folder cannot be opened");
+    struct stat target = {};
+    bool targetExists = statEntry(folder.get(), entry.name, &target);
+    if (targetExists && S_ISLNK(target.st_mode)) {
+        std::string reason;
+        std::optional<StoredEntry> linked = linkTargetInside(entry.folder, path, &reason);
+        if (!linked)
+            return Outcome::refused(reason);
+        // The link stays as the user made it; the file it leads to is replaced like any other,
+        // atomically, in its own folder.
+        entry = std::move(*linked);
+        folder.reset(openFolder(entry.folder));
+        if (folder.get() < 0)
+            return Outcome::failed("the folder " + entry.folder +
+                                   " it leads to cannot be opened: " + errorText(errno));
+        targetExists = statEntry(folder.get(), entry.name, &target);
+    }
+    if (targetExists && S_ISDIR(target.st_mode))
+        return Outcome::refused("a folder stands in its place");
+    // Checked on the mode bits, not with access(): the owner's write bit is the user's word
+    // that the file stays as it is, even for a host that runs with the rights to override it.
+    if (targetExists && S_ISREG(target.st_mode) && (target.st_mode & S_IWUSR) == 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%o", unsigned(target.st_mode & 07777));
+        return Outcome::refused(std::string("it is read-only (mode ") + mode + ")");
+    }
+
+    std::string temporary;
+    FileDescriptor fd(createTemporary(folder.get(), &temporary));
+    if (fd.get() < 0)
+        return Outcome::failed("no temporary file in " + entry.folder + ": " + errorText(errno));
+    const auto fail = [&](const char* step) {
+        const int error = errno;
+        if (fd.get() >= 0)
+            fd.close();
+        ::unlinkat(folder.get(), temporary.c_str(), 0);
+        return Outcome::failed(std::string(step) + " failed: " + errorText(error));
+    };
+
+    if (targetExists) {
+        // The replacement keeps the old file's owner (when we may) and its permission bits; the
+        // owner first, since a change of owner clears set-id bits. Set-id and sticky bits never
+        // travel: text the movie wrote must not become a set-uid file. Keeping the owner is
+        // best effort: only a privileged host may give a file away.
+        struct stat fresh = {};
+        if (::fstat(fd.get(), &fresh) == 0 &&
+            (fresh.st_uid != target.st_uid || fresh.st_gid != target.st_gid)) {
+            const int changed = ::fchown(fd.get(), target.st_uid, target.st_gid);
+            static_cast<void>(changed);
+        }
+        if (::fchmod(fd.get(), target.st_mode & 0777) != 0)
+            return fail("keeping the permissions");
+    }
+    if (!writeAll(fd.get(), bytes.data(), bytes.size()))
+        return fail("writing");
+    if (::fsync(fd.get()) != 0)
+        return fail("flushing to disk");
+    if (!fd.close())
+        return fail("closing");
+    // Relative to the folder's descriptor: the entry replaced is in the folder that was
+    // examined, whatever happens to the path meanwhile. A rename replaces a link planted since
+    // then; it never writes through one.
+    if (::renameat(folder.get(), temporary.c_str(), folder.get(), entry.name.c_str()) != 0)
+        return fail("replacing");
+    return syncFolder(folder.get());
+}
+
+Outcome deleteFile(const std::string& path)
+{
+    const SplitPath split = splitPath(path);
+    const FileDescriptor folder(openFolder(split.folder));
+    struct stat status = {};
+    if (folder.get() < 0 || !statEntry(folder.get(), split.name, &status))
+        return fromErrno(errno, "it cannot be found");
+    if (S_ISDIR(status.st_mode))
+        return Outcome::refused("it is a folder");
+    if (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%o", unsigned(status.st_mode & 07777));
+        return Outcome::refused(std::string("it is read-only (mode ") + mode + ")");
+    }
+    // A link goes, never the file it leads to, wherever that is.
+    if (::unlinkat(folder.get(), split.name.c_str(), 0) != 0)
+        return Outcome::failed("it cannot be deleted: " + errorText(errno));
+    return syncFolder(folder.get());
+}
+
+std::uint64_t currentProcessId()
+{
+    return std::uint64_t(::getpid());
+}
+
+bool processRuns(std::uint64_t processId)
+{
+    if (processId == 0 || processId > std::uint64_t(std::numeric_limits<pid_t>::max()))
+        return false;
+    // EPERM: it runs, as another user.
+    return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno != ESRCH;
+}
+
+} // namespace FileSystem
