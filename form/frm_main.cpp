@@ -1,6 +1,7 @@
 #include "frm_main.h"
 
 #include "app_activation.h"
+#include "diagnostics_log.h"
 #include "display_modes_null.h"
 #include "game_settings.h"
 #include "guard_client.h"
@@ -12,6 +13,7 @@
 #include "qt_host_window.h"
 #include "screen_saver_null.h"
 #include "setting_guard.h"
+#include "single_instance.h"
 #include "storage/file_handler.h"
 #include "web_player.h"
 
@@ -118,17 +120,14 @@ void showFatalMessage(const QString& text)
     box.exec();
 }
 
-frmMain::frmMain(HostOptions options, QWidget* parent)
-    : QWidget(parent), m_options(std::move(options))
+frmMain::frmMain(HostOptions options, SingleInstance& instance, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)), m_instance(instance)
 {
     QPalette background = palette();
     background.setColor(QPalette::Window, Qt::black);
     setPalette(background);
     setAutoFillBackground(true);
 
-    flashPlayer = new WebPlayerControl(QCoreApplication::applicationDirPath(), this);
-    // The focus rules and the player's input filter, before the view makes its input window:
-    // the filter watches the view for it from here on.
     m_focusHost = std::make_unique<MainWindowFocus>(
         *this,
         MainWindowFocus::Operations{
@@ -140,15 +139,54 @@ frmMain::frmMain(HostOptions options, QWidget* parent)
             }});
     m_focus = std::make_unique<FocusControls>(*m_focusHost);
     m_rightClick = std::make_unique<RightClickModule2>(*m_focusHost, *m_focus);
-    m_inputFilter = std::make_unique<PlayerInputFilter>(flashPlayer->view(), *m_rightClick);
     m_activation = std::make_unique<AppActivation>(*m_focus);
     tmrDisableSleep = new QTimer(this);
     tmrDisableSleep->setInterval(ScreenSaverControls::DisableSleepIntervalMs);
     connect(tmrDisableSleep, &QTimer::timeout, this, &frmMain::tmrDisableSleep_Timer);
     closeOnTerminationSignals();
 
+    m_hostWindow = std::make_unique<QtHostWindow>(*this, [this](const QRect& area) {
+        if (flashPlayer)
+            flashPlayer->place(area.x(), area.y(), area.width(), area.height());
+    });
+
+    // The backends of this desktop; choosing them reads the screen saver and the display and
+    // changes nothing.
+    m_screenSaver = chooseScreenSaver();
+    m_screenSaverControls = std::make_unique<ScreenSaverControls>(*m_screenSaver);
+    m_display = chooseDisplayModes();
+    const auto showPresentationMessage = [this](const std::string& text,
+                                                const std::string& caption) {
+        showMessage(QString::fromStdString(text), QString::fromStdString(caption));
+    };
+    m_modChangeRes =
+        std::make_unique<modChangeRes>(*m_display, presentationState, showPresentationMessage);
+    m_presentation = std::make_unique<Presentation>(
+        presentationState, *m_modChangeRes, *m_hostWindow,
+        [this](const std::string& fnName, const std::string& fnArg) {
+            FlashCallFunction(QString::fromStdString(fnName), QString::fromStdString(fnArg));
+            return true;
+        },
+        showPresentationMessage);
+
+    GameIdentity game{GameSettings::GameWidth, GameSettings::GameHeight,
+                      GameSettings::GameTitle.toStdString(), ::SurveyAddress.toStdString()};
+    m_lifecycle = std::make_unique<HostLifecycle>(
+        static_cast<LifecycleShell&>(*this), std::move(game),
+        HostLifecycle::Layers{presentationState, *m_screenSaverControls, *m_modChangeRes,
+                              *m_presentation, *m_hostWindow, *m_focus, *m_rightClick});
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::createPlayer()
+{
+    flashPlayer = new WebPlayerControl(QCoreApplication::applicationDirPath(), this);
+    // The input filter before the view makes its input window: it watches the view for it.
+    m_inputFilter = std::make_unique<PlayerInputFilter>(flashPlayer->view(), *m_rightClick);
     flashPlayer->setMovieParameters(m_options.movieParameters);
     m_channel = std::make_unique<GameCommandChannel>(*flashPlayer, *this);
+    m_channel->setSaveFolder(SaveFolder);
     if (m_options.trace) {
         m_channel->setTrace([](const char* kind, const QStringList& fields) {
             QByteArray line =
@@ -170,9 +208,6 @@ frmMain::frmMain(HostOptions options, QWidget* parent)
                     this, [this, failure, detail] { flashPlayer_Failed(failure, detail); },
                     Qt::QueuedConnection);
             });
-    m_hostWindow = std::make_unique<QtHostWindow>(*this, [this](const QRect& area) {
-        flashPlayer->place(area.x(), area.y(), area.width(), area.height());
-    });
     connect(flashPlayer, &WebPlayerControl::loadFinished, this, [this](bool ok) {
         if (!ok)
             return;
@@ -183,70 +218,85 @@ frmMain::frmMain(HostOptions options, QWidget* parent)
     });
 }
 
-frmMain::~frmMain() = default;
-
-bool frmMain::Form_Load()
+HostLifecycle::LoadResult frmMain::Form_Load()
 {
-    // The screen saver first: off while the game runs, when the user had it on.
-    m_screenSaver = chooseScreenSaver();
-    m_screenSaverControls = std::make_unique<ScreenSaverControls>(*m_screenSaver);
+    const HostLifecycle::LoadResult result = m_lifecycle->Form_Load();
+    if (result != HostLifecycle::LoadResult::Running)
+        return result;
+    // The session's idle inhibition follows the focus from here: a start that ends early
+    // (another game runs) asks the session bus for nothing.
     m_focus->setFocusObserver(
         [this](bool appHasFocus) { m_screenSaverControls->appFocusChanged(appHasFocus); });
-    m_screenSaverControls->disableAtStart();
-
-    // Then the display: a portrait one ends the program before anything else is set up.
-    m_display = chooseDisplayModes();
-    const auto showPresentationMessage = [this](const std::string& text,
-                                                const std::string& caption) {
-        showMessage(QString::fromStdString(text), QString::fromStdString(caption));
-    };
-    m_modChangeRes =
-        std::make_unique<modChangeRes>(*m_display, presentationState, showPresentationMessage);
-    if (!m_modChangeRes->CheckPortraitMode()) {
-        // Ending here still hands the user's screen saver back.
-        OpenBrowser(::SurveyAddress);
-        return false;
-    }
-
-    SurveyAddress = ::SurveyAddress;
-    m_focus->HookMainWindow();
-    GameSettings::assign();
-    presentationState.GameWidth = GameSettings::GameWidth;
-    presentationState.GameHeight = GameSettings::GameHeight;
-    presentationState.GameTitle = GameSettings::GameTitle.toStdString();
-    setWindowTitle(GameSettings::GameTitle);
-    fullScreen = true;
-    SaveFolder = dataFolderPath(GameSettings::GameTitle);
-    CaptionHeight = captionHeightFor(style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    makeSureFolderExists(SaveFolder);
-    FileHandler::RemoveStaleTemporaries(SaveFolder);
-    m_channel->setSaveFolder(SaveFolder);
-    m_presentation = std::make_unique<Presentation>(
-        presentationState, *m_modChangeRes, *m_hostWindow,
-        [this](const std::string& fnName, const std::string& fnArg) {
-            FlashCallFunction(QString::fromStdString(fnName), QString::fromStdString(fnArg));
-            return true;
-        },
-        showPresentationMessage);
-    m_hostWindow->setOuterWidth(GameSettings::GameWidth);
-    m_hostWindow->setOuterHeight(GameSettings::GameHeight);
-
-    flashPlayer->Movie(QCoreApplication::applicationDirPath() + QStringLiteral("/QLMR.swf"));
-    flashPlayer->AllowFullScreen(QStringLiteral("False"));
-
-    m_hostWindow->setOuterWidth(GameSettings::GameWidth);
-    m_hostWindow->setOuterHeight(GameSettings::GameHeight);
-    if (fullScreen)
-        GoFullScreen();
-    else
-        GoWindowMode(false);
-    m_hostWindow->setOuterWidth(GameSettings::GameWidth);
-    m_hostWindow->setOuterHeight(CaptionHeight + GameSettings::GameHeight);
-    m_hostWindow->move(0, 0);
-    SizePlayerToGame();
-    DisableRightClick();
+    m_screenSaverControls->appFocusChanged(m_focus->AppHasFocus);
     tmrDisableSleep->start();
-    return true;
+    return result;
+}
+
+bool frmMain::previousInstanceRunning()
+{
+    return m_instance.previousInstanceRunning();
+}
+
+void frmMain::setCaption(const std::string& caption)
+{
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+std::string frmMain::dataFolderPath(const std::string& gameTitle)
+{
+    return ::dataFolderPath(QString::fromStdString(gameTitle)).toStdString();
+}
+
+int frmMain::systemCaptionHeight()
+{
+    return style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+bool frmMain::makeSureDirectoryPathExists(const std::string& path)
+{
+    return makeSureFolderExists(QString::fromStdString(path));
+}
+
+void frmMain::useSaveFolder(const std::string& path)
+{
+    SaveFolder = QString::fromStdString(path);
+    DiagnosticsLog::install(SaveFolder);
+    FileHandler::RemoveStaleTemporaries(SaveFolder);
+    if (m_channel)
+        m_channel->setSaveFolder(SaveFolder);
+}
+
+std::string frmMain::applicationFolder()
+{
+    return QCoreApplication::applicationDirPath().toStdString();
+}
+
+void frmMain::setMovie(const std::string& path)
+{
+    if (!flashPlayer)
+        createPlayer();
+    flashPlayer->Movie(QString::fromStdString(path));
+}
+
+void frmMain::setAllowFullScreen(const std::string& value)
+{
+    flashPlayer->AllowFullScreen(QString::fromStdString(value));
+}
+
+PlayerWindows& frmMain::playerWindows()
+{
+    return *m_inputFilter;
+}
+
+void frmMain::warn(const std::string& text)
+{
+    qCWarning(lcForm).noquote() << text.c_str();
+}
+
+void frmMain::endAtOnce(int status)
+{
+    qCDebug(lcForm) << "the game ends now with status" << status;
+    endProcessAtOnce(status);
 }
 
 std::unique_ptr<DisplayModes> frmMain::chooseDisplayModes()
@@ -363,7 +413,9 @@ void frmMain::showMessage(const QString& text, const QString& caption)
 
 void frmMain::FlashCallFunction(const QString& fnName, const QString& fnArg)
 {
-    m_channel->FlashCallFunction(fnName, fnArg);
+    // Before the movie is assigned there is nobody to hear it.
+    if (m_channel)
+        m_channel->FlashCallFunction(fnName, fnArg);
 }
 
 void frmMain::flashPlayer_FSCommand(const QString& command, const QString& args)
@@ -399,7 +451,7 @@ void frmMain::flashPlayer_Failed(WebPlayerControl::Failure failure, const QStrin
     }
     // The game is over while the box is up: the user's screen saver is back before it.
     tmrDisableSleep->stop();
-    OpenBrowser(SurveyAddress);
+    OpenBrowser(QString::fromStdString(m_lifecycle->SurveyAddress()));
     showFatalMessage(text);
     QCoreApplication::exit(1);
 }
@@ -430,7 +482,8 @@ void frmMain::SizePlayerToGame()
 
 void frmMain::DisableRightClick()
 {
-    m_rightClick->DisableRightClick(*m_inputFilter);
+    if (m_inputFilter)
+        m_rightClick->DisableRightClick(*m_inputFilter);
 }
 
 bool frmMain::OpenBrowser(const QString& URL)
@@ -487,21 +540,16 @@ void frmMain::changeEvent(QEvent* event)
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    // Closing is never refused; the display goes back first, then the screen saver, then the
-    // focus rules let go. The screen saver is handed back once more as the window unloads.
-    GoWindowMode(true);
-    OpenBrowser(SurveyAddress);
-    m_focus->UnhookMainWindow();
-    OpenBrowser(SurveyAddress);
+    // Closing is never refused, whoever asks.
+    m_lifecycle->Form_QueryUnload();
+    m_lifecycle->Form_Unload();
     event->accept();
 }
 
 void frmMain::quit()
 {
     qCDebug(lcForm) << "the game asked to quit";
-    GoWindowMode(true);
-    OpenBrowser(SurveyAddress);
-    QCoreApplication::exit(0);
+    m_lifecycle->quit();
 }
 
 void frmMain::gameFullscreen(const QString& argument)
@@ -518,6 +566,5 @@ void frmMain::gameFullscreen(const QString& argument)
 void frmMain::showSurvey()
 {
     qCDebug(lcForm) << "the game ended with the survey";
-    OpenBrowser(SurveyAddress);
-    QCoreApplication::exit(0);
+    m_lifecycle->showSurvey();
 }

@@ -3,6 +3,7 @@
 #include "command_channel.h"
 #include "focus_controls.h"
 #include "host_actions.h"
+#include "host_lifecycle.h"
 #include "presentation_state.h"
 #include "right_click.h"
 #include "screen_saver_controls.h"
@@ -26,6 +27,7 @@ class QTimer;
 class QtHostWindow;
 class ScreenSaver;
 class SettingGuard;
+class SingleInstance;
 class modChangeRes;
 
 /// The clock of the trace; main() starts it first thing, so that it counts from process start.
@@ -44,18 +46,21 @@ struct HostOptions
     QString movieParameters;
 };
 
-/// The main window: it holds the player and wires the player's events to the logic.
-class frmMain : public QWidget, public HostActions
+/// The main window: it holds the player and wires the player's events to the logic. The
+/// player's engine starts only when the start assigns the movie, so that a second game ends
+/// before it.
+class frmMain : public QWidget, public HostActions, private LifecycleShell
 {
     Q_OBJECT
 public:
-    explicit frmMain(HostOptions options, QWidget* parent = nullptr);
+    /// The game's settings are assigned already; instance tells whether another game runs.
+    frmMain(HostOptions options, SingleInstance& instance, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    /// The start of the game: display check, settings, data folder, window, movie, the first
-    /// presentation. False when the game must not start (a portrait display, after its
-    /// message): the caller then ends the program at once.
-    [[nodiscard]] bool Form_Load();
+    /// The start of the game: screen saver, display check, settings, instance test, data
+    /// folder, window, movie, the first presentation. Anything but Running means the program
+    /// ends without showing the window (a portrait display, after its message; another game).
+    [[nodiscard]] HostLifecycle::LoadResult Form_Load();
 
     /// Calls one function of the movie with one string argument.
     void FlashCallFunction(const QString& fnName, const QString& fnArg);
@@ -83,10 +88,24 @@ public:
     /// True while the fullscreen presentation is in force.
     bool& fullScreen = presentationState.fullScreen;
 
-    const QString& saveFolder() const { return SaveFolder; }
-    WebPlayerControl& player() { return *flashPlayer; }
-
 private:
+    // What the start and the end ask of the window and the program.
+    bool previousInstanceRunning() override;
+    void setCaption(const std::string& caption) override;
+    std::string dataFolderPath(const std::string& gameTitle) override;
+    int systemCaptionHeight() override;
+    bool makeSureDirectoryPathExists(const std::string& path) override;
+    void useSaveFolder(const std::string& path) override;
+    std::string applicationFolder() override;
+    void setMovie(const std::string& path) override;
+    void setAllowFullScreen(const std::string& value) override;
+    PlayerWindows& playerWindows() override;
+    void warn(const std::string& text) override;
+    void endAtOnce(int status) override;
+
+    /// The player control and what hangs on it: the channel, the input filter, the failure
+    /// reports. Made when the movie is assigned.
+    void createPlayer();
     void flashPlayer_FSCommand(const QString& command, const QString& args);
     /// The player cannot go on: the window goes, the player is told why, the program ends.
     void flashPlayer_Failed(WebPlayerControl::Failure failure, const QString& detail);
@@ -121,12 +140,12 @@ private:
     void showSurvey() override;
 
     HostOptions m_options;
+    SingleInstance& m_instance;
     WebPlayerControl* flashPlayer = nullptr;
     std::unique_ptr<GameCommandChannel> m_channel;
 
     QString SaveFolder;
     std::int16_t& CaptionHeight = presentationState.CaptionHeight;
-    QString SurveyAddress;
 
     // Outlives the display backend, which claims the user's mode with it.
     std::unique_ptr<GuardClient> m_guard;
@@ -143,6 +162,7 @@ private:
     std::unique_ptr<IdleInhibition> m_idleInhibition;
     std::unique_ptr<ScreenSaver> m_screenSaver;
     std::unique_ptr<ScreenSaverControls> m_screenSaverControls;
+    std::unique_ptr<HostLifecycle> m_lifecycle;
     QTimer* tmrDisableSleep = nullptr;
     QSocketNotifier* m_terminationNotifier = nullptr;
 };

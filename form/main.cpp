@@ -1,7 +1,6 @@
 #include "app_icon.h"
 #include "app_scheme.h"
 #include "command_line.h"
-#include "diagnostics_log.h"
 #include "frm_main.h"
 #include "game_settings.h"
 #include "single_instance.h"
@@ -143,13 +142,7 @@ int main(int argc, char* argv[])
     // Quillmoor"), and the captions are the game's own.
     QApplication::setApplicationVersion(QStringLiteral(QLMR_VERSION));
 
-    // A second start ends here, before the player's engine or the data folder is touched.
-    SingleInstance instance(SingleInstance::defaultFolder());
-    if (instance.previousInstanceRunning())
-        return 0;
     GameSettings::assign();
-    DiagnosticsLog::install(dataFolderPath(GameSettings::GameTitle));
-
     const QString fault = installationFault(QCoreApplication::applicationDirPath());
     if (!fault.isEmpty()) {
         showFatalMessage(fault);
@@ -159,7 +152,10 @@ int main(int argc, char* argv[])
     HostOptions options;
     options.trace = commandLine.trace;
     options.movieParameters = commandLine.movieParameters;
-    frmMain window(options);
+    // The start asks it whether another game runs, before the player's engine starts or the
+    // data folder is touched.
+    SingleInstance instance(SingleInstance::defaultFolder());
+    frmMain window(options, instance);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
         // Out of the taskbar first: coming back from minimized takes fullscreen up again.
         if (window.windowState() & Qt::WindowMinimized)
@@ -168,8 +164,14 @@ int main(int argc, char* argv[])
         window.raise();
         window.activateWindow();
     });
-    if (!window.Form_Load())
+    switch (window.Form_Load()) {
+    case HostLifecycle::LoadResult::Running:
+        break;
+    case HostLifecycle::LoadResult::AnotherInstance:
+        return 0;
+    case HostLifecycle::LoadResult::PortraitDisplay:
         return 1;
+    }
     window.show();
     return QApplication::exec();
 }

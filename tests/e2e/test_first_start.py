@@ -175,10 +175,10 @@ class Typing(DisplayTestCase):
 
     def test_an_ordinary_start_prints_nothing(self):
         # Without --trace the movie cannot be heard: a scripted one saves and quits, and the
-        # saved file shows it ran.
+        # saved file shows it ran. The save it would make after quitting never happens.
         with TempFolder() as appdata:
             script = [["ReadConfigData", ""], ["ReadHighScores", ""],
-                      ["SaveLevelData", "quiet|1"], ["quit", ""]]
+                      ["SaveLevelData", "quiet|1"], ["quit", ""], ["SaveLevelData", "after|1"]]
             host = LiveHost(self.display.display, appdata, trace=False,
                             args=["--movie-vars", movie_vars(script)])
             try:
@@ -186,10 +186,12 @@ class Typing(DisplayTestCase):
             except subprocess.TimeoutExpired:
                 pass
             run = host.finish()
-            saved = os.path.exists(os.path.join(appdata, "Orvanta Games", "Quillmoor",
-                                                "quiet.xml"))
+            folder = os.path.join(appdata, "Orvanta Games", "Quillmoor")
+            saved = os.path.exists(os.path.join(folder, "quiet.xml"))
+            after_quit = os.path.exists(os.path.join(folder, "after.xml"))
         self.assertEqual(run.returncode, 0)
         self.assertTrue(saved, "the movie did not run")
+        self.assertFalse(after_quit, "a command after quit ran")
         self.assertEqual(run.log, [])
 
 
