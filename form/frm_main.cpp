@@ -154,6 +154,8 @@ frmMain::frmMain(HostOptions options, SingleInstance& instance, QWidget* parent)
     // changes nothing.
     m_screenSaver = chooseScreenSaver();
     m_screenSaverControls = std::make_unique<ScreenSaverControls>(*m_screenSaver);
+    // It ticks from here on; a tick does something only while the game is in front.
+    tmrDisableSleep->start();
     m_display = chooseDisplayModes();
     const auto showPresentationMessage = [this](const std::string& text,
                                                 const std::string& caption) {
@@ -228,7 +230,6 @@ HostLifecycle::LoadResult frmMain::Form_Load()
     m_focus->setFocusObserver(
         [this](bool appHasFocus) { m_screenSaverControls->appFocusChanged(appHasFocus); });
     m_screenSaverControls->appFocusChanged(m_focus->AppHasFocus);
-    tmrDisableSleep->start();
     return result;
 }
 

@@ -72,6 +72,11 @@ public:
     void GoWindowMode(bool isExitting);
     /// The other presentation.
     void ToggleFullScreen();
+    /// Puts the title bar on the window f or takes it off, and redraws its frame.
+    static void Form_RemoveTitleBar(HostWindow& f, bool ShowTitle)
+    {
+        Presentation::Form_RemoveTitleBar(f, ShowTitle);
+    }
     /// Places the player over the game area again (after a move, a resize, a new screen).
     void SizePlayerToGame();
     /// Puts the input filter in front of the player's input window: no context menu, no Ctrl
