@@ -6,12 +6,11 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QThread>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcInstance, "quillmoor.instance")
+
+// The runtime folder and its claim are the platform's: single_instance_posix.cpp and
+// single_instance_win32.cpp.
 
 namespace {
 
@@ -39,36 +38,6 @@ SingleInstance::~SingleInstance()
     // The socket goes before the lock: a start that finds the lock free finds no old socket.
     if (m_server)
         m_server->close();
-}
-
-QString SingleInstance::defaultFolder()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
-        return runtime + QStringLiteral("/quillmoor");
-    return QDir::tempPath() + QStringLiteral("/quillmoor-") + QString::number(geteuid());
-}
-
-bool SingleInstance::claimFolder()
-{
-    const QByteArray path = QFile::encodeName(m_folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        qCWarning(lcInstance).nospace()
-            << "cannot make " << m_folder << ": " << std::strerror(errno)
-            << "; a second game would not be noticed";
-        return false;
-    }
-    // Another user could have made the folder first (in a shared temporary folder, say) and
-    // would then see, or answer for, this user's game.
-    struct stat status = {};
-    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
-        qCWarning(lcInstance) << m_folder
-                              << "is not a folder private to this user; a second game would not "
-                                 "be noticed";
-        return false;
-    }
-    return true;
 }
 
 bool SingleInstance::previousInstanceRunning()

@@ -1,0 +1,69 @@
+"""The game's display switch through the real Win32 backend, cross-built and run under wine on
+the dummy Xorg server, whose modes really switch: the request to 1024x768 that
+ChangeDisplaySettingsExA makes is the mode xrandr shows, and the user's mode comes back.
+
+Usage: python3 display_switch.py WIN32_BACKEND_TESTS_EXE (WINEPREFIX set, as tools/wine-tests
+does). wine's display is the one its server started with, so the server is restarted on the
+dummy Xorg display here and stopped again at the end."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from harness import DummyXorg  # noqa: E402
+
+TESTS = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("QLMR_WIN32_TESTS", "")
+START = "1280x1024"
+
+
+class DisplaySwitch(unittest.TestCase):
+    def test_the_game_mode_is_the_x_servers_and_the_users_mode_comes_back(self):
+        why = DummyXorg.unavailable()
+        if why:
+            self.skipTest(why)
+        self.assertTrue(os.path.exists(TESTS), TESTS)
+        with DummyXorg(START, window_manager=False) as xorg, \
+                tempfile.TemporaryDirectory() as folder:
+            ack = os.path.join(folder, "seen")
+            env = {**os.environ, "DISPLAY": xorg.display, "QLMR_X_SCREEN": START,
+                   "QLMR_SWITCH_ACK": "Z:" + ack.replace("/", "\\")}
+            subprocess.run(["wineserver", "-k"], env=env, check=False)
+            subprocess.run(["wineserver", "-w"], env=env, check=False)
+            try:
+                proc = subprocess.Popen(
+                    ["wine", TESTS,
+                     "--gtest_filter=ModChangeResOnWin32.SwitchesTheXServerToTheGameAndBack"],
+                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+                output = []
+
+                def read_until(marker):
+                    for line in proc.stdout:
+                        output.append(line)
+                        if line.startswith(marker):
+                            return True
+                    return False
+
+                try:
+                    self.assertTrue(read_until("QLMR-SWITCHED"), "".join(output))
+                    self.assertTrue(xorg.wait_for_mode("1024x768", 20),
+                                    f"xrandr shows {xorg.mode()}")
+                    open(ack, "w").close()
+                    self.assertTrue(read_until("QLMR-RESTORED"), "".join(output))
+                    self.assertTrue(xorg.wait_for_mode(START, 20), f"xrandr shows {xorg.mode()}")
+                    output.append(proc.stdout.read())
+                    self.assertEqual(proc.wait(120), 0, "".join(output))
+                    self.assertIn("[  PASSED  ] 1 test", "".join(output))
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+            finally:
+                subprocess.run(["wineserver", "-k"], env=env, check=False)
+                subprocess.run(["wineserver", "-w"], env=env, check=False)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
