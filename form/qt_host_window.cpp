@@ -1,7 +1,11 @@
 #include "qt_host_window.h"
 
+#include "game_settings.h"
+
+#include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 #include <utility>
@@ -9,6 +13,29 @@
 namespace {
 
 constexpr std::uint32_t TitleBar = HostWindow::TitleBarBits;
+
+/// A compositor owes an answer to every fullscreen request; one that has not answered in this
+/// time is not waited for any longer.
+constexpr qint64 AnswerWaitMs = 2000;
+
+/// Hears the window system report the window's states (as opposed to Qt echoing a request).
+class StateReports : public QObject
+{
+public:
+    StateReports(QObject* parent, std::function<void()> reported)
+        : QObject(parent), m_reported(std::move(reported))
+    {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange && event->spontaneous())
+            m_reported();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_reported;
+};
 
 } // namespace
 
@@ -41,79 +68,164 @@ void QtHostWindow::redrawFrame()
     // QWidget::setWindowFlags would hide a shown window and leave it to be shown again (an
     // unmap, a focus change and a new placement by the window manager); the platform window
     // takes the new decoration in place.
-    if (QWindow* handle = m_window.windowHandle()) {
-        // The frame keeps its place: X window managers otherwise keep the client where it was
-        // and grow the new frame outwards, off the top of the screen at 0,0.
-        const QPoint outer = m_window.pos();
-        m_keepFrameAt.reset();
-        if (m_settleTimer)
-            m_settleTimer->stop();
-        m_window.overrideWindowFlags(flags);
-        handle->setFlags(flags);
-        if (m_window.isVisible() && !m_window.isFullScreen()) {
-            m_keepFrameAt = outer;
-            // The frame arrives later, from the window manager, and no event says so: look
-            // for it a few times a second, for a while.
-            m_settleTries = 0;
-            if (!m_settleTimer) {
-                m_settleTimer = new QTimer(&m_window);
-                m_settleTimer->setInterval(100);
-                QObject::connect(m_settleTimer, &QTimer::timeout, &m_window, [this] {
-                    settle();
-                    if (!m_keepFrameAt || ++m_settleTries >= 50) {
-                        m_keepFrameAt.reset();
-                        m_settleTimer->stop();
-                    }
-                });
-            }
-            m_settleTimer->start();
-        }
-    } else {
+    QWindow* handle = m_window.windowHandle();
+    if (!handle) {
         m_window.setWindowFlags(flags);
+        return;
     }
+    // A window without a title bar is its own frame: the frame that comes goes where the
+    // client's corner is. (Qt's idea of the frame may still be the one from before fullscreen.)
+    const QPoint outer = m_window.geometry().topLeft();
+    m_window.overrideWindowFlags(flags);
+    handle->setFlags(flags);
+    m_frameAt.reset();
+    if (hasTitleBar() && m_window.isVisible() && !m_window.isFullScreen()) {
+        m_frameAt = outer;
+        keepFrame();
+    }
+}
+
+void QtHostWindow::keepFrame()
+{
+    // An X window manager reads a client's requested position by the client's gravity, and Qt
+    // asks for static gravity (the client's own corner) with every resize, at the position it
+    // last heard of: right after fullscreen that is the screen's corner, and the frame then
+    // grows outwards, its title bar above the screen. A frame position asks for north-west
+    // gravity, under which the frame's corner is the reference point whatever frame the
+    // window manager draws, and whenever it draws it. Asked again after every resize, as the
+    // last request of the switch.
+    QWindow* handle = m_window.windowHandle();
+    if (!m_frameAt || !handle || !m_window.isVisible() ||
+        (m_window.windowState() & Qt::WindowFullScreen))
+        return;
+    handle->setFramePosition(*m_frameAt);
+}
+
+int QtHostWindow::frameAllowance() const
+{
+    // The frame the host counts in an outer height: the title-bar allowance above the game.
+    // The window manager draws its own frame around the client area, whatever its size.
+    return hasTitleBar()
+               ? captionHeightFor(m_window.style()->pixelMetric(QStyle::PM_TitleBarHeight))
+               : 0;
 }
 
 bool QtHostWindow::setOuterWidth(int width)
 {
-    // A window in the fullscreen state has the screen's size; asking for another one only
-    // leaves Qt believing in a size the window manager never gives.
-    if (m_window.windowState() & Qt::WindowFullScreen)
-        return true;
-    const int frame = m_window.frameGeometry().width() - m_window.width();
-    const int client = width - frame;
-    if (client <= 0)
+    if (width <= 0)
         return false;
-    m_window.resize(client, m_window.height());
+    // A window in the fullscreen state has the screen's size; asking for another one only
+    // leaves Qt believing in a size the window manager never gives. The size is kept for
+    // the way out that waits for the compositor.
+    if (m_window.windowState() & Qt::WindowFullScreen) {
+        if (m_deferred == false)
+            m_deferredSize.setWidth(width);
+        return true;
+    }
+    m_window.resize(width, m_window.height());
+    keepFrame();
     return true;
 }
 
 bool QtHostWindow::setOuterHeight(int height)
 {
-    if (m_window.windowState() & Qt::WindowFullScreen)
-        return true;
-    const int frame = m_window.frameGeometry().height() - m_window.height();
-    const int client = height - frame;
+    const int client = height - frameAllowance();
     if (client <= 0)
         return false;
+    if (m_window.windowState() & Qt::WindowFullScreen) {
+        if (m_deferred == false)
+            m_deferredSize.setHeight(client);
+        return true;
+    }
     m_window.resize(m_window.width(), client);
+    keepFrame();
     return true;
 }
 
 bool QtHostWindow::move(int left, int top)
 {
-    // A top-level widget's position is its frame's.
-    m_window.move(left, top);
+    // A shown window is placed by its frame's corner (see keepFrame); a hidden one keeps the
+    // position for its first showing, where Qt takes it as the frame's too.
+    QWindow* handle = m_window.windowHandle();
+    if (handle && m_window.isVisible())
+        handle->setFramePosition(QPoint(left, top));
+    else
+        m_window.move(left, top);
     return true;
 }
 
 bool QtHostWindow::setFullScreenState(bool on)
 {
+    if (m_unanswered && m_askedAt.elapsed() < AnswerWaitMs) {
+        // Qt's Wayland client sends a state only when it differs from the one the compositor
+        // last configured: asked for back while the way out is still unanswered, it would
+        // send nothing, and the answer would then leave the window as it was asked before.
+        if (*m_unanswered == on) {
+            m_deferred.reset();
+        } else {
+            m_deferred = on;
+            m_deferredSize = m_window.size();
+        }
+        return true;
+    }
+    m_unanswered.reset();
+    m_deferred.reset();
+    requestFullScreen(on);
+    return true;
+}
+
+void QtHostWindow::requestFullScreen(bool on)
+{
     const Qt::WindowStates states = m_window.windowState();
     const Qt::WindowStates wanted = on ? (states | Qt::WindowFullScreen) & ~Qt::WindowMaximized
                                        : states & ~Qt::WindowFullScreen;
-    if (wanted != states)
-        m_window.setWindowState(wanted);
-    return true;
+    if (wanted == states)
+        return;
+    // Only a shown window's request waits for an answer; a hidden one's goes with its showing.
+    if (m_window.isVisible() &&
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        watchStateReports();
+    if (m_stateReports && m_window.isVisible()) {
+        m_unanswered = on;
+        m_askedAt.start();
+    }
+    m_window.setWindowState(wanted);
+}
+
+void QtHostWindow::watchStateReports()
+{
+    QWindow* handle = m_window.windowHandle();
+    if (!handle || m_watched == handle)
+        return;
+    if (!m_stateReports)
+        m_stateReports = new StateReports(&m_window, [this] { stateReported(); });
+    if (m_watched)
+        m_watched->removeEventFilter(m_stateReports);
+    handle->installEventFilter(m_stateReports);
+    m_watched = handle;
+}
+
+void QtHostWindow::stateReported()
+{
+    if (!m_unanswered || !m_watched)
+        return;
+    // Reports of other states (the window becoming active, say) are not the answer.
+    if (m_watched->windowStates().testFlag(Qt::WindowFullScreen) != *m_unanswered)
+        return;
+    m_unanswered.reset();
+    if (!m_deferred)
+        return;
+    const bool next = *std::exchange(m_deferred, std::nullopt);
+    const QSize size = m_deferredSize;
+    // Once the window has taken in the answer it is reporting.
+    QMetaObject::invokeMethod(
+        &m_window,
+        [this, next, size] {
+            setFullScreenState(next);
+            if (!next && !size.isEmpty())
+                m_window.resize(size);
+        },
+        Qt::QueuedConnection);
 }
 
 bool QtHostWindow::placePlayer(int left, int top, int width, int height)
@@ -150,24 +262,10 @@ QRect QtHostWindow::fitted(const QRect& game, const QSize& client, bool fullScre
 
 void QtHostWindow::settle()
 {
-    // For a few seconds after the frame comes back: the window manager may still be undoing
-    // fullscreen when the frame first appears.
-    if (!m_keepFrameAt || !m_window.isVisible() || m_window.isMinimized() ||
-        m_window.isFullScreen())
-        return;
-    const QRect frame = m_window.frameGeometry();
-    const QRect client = m_window.geometry();
-    if (frame == client)
-        return; // the frame has not come back yet
-    // The client is placed, not the frame: window managers take a frame position as the
-    // client's when the window had no frame a moment ago.
-    const QPoint wanted = *m_keepFrameAt + (client.topLeft() - frame.topLeft());
-    // Kept up for the whole watch, not only until the first success: the window manager may
-    // put the window back where it was before fullscreen a while after the frame came.
-    if (client.topLeft() == wanted)
-        return;
-    if (QWindow* handle = m_window.windowHandle())
-        handle->setPosition(wanted);
+    // The window manager has answered with a frame: from here on the window is where it put
+    // it, and a window the player moves stays where the player left it.
+    if (m_frameAt && m_window.frameGeometry() != m_window.geometry())
+        m_frameAt.reset();
 }
 
 HostWindow::State QtHostWindow::state() const

@@ -2,18 +2,25 @@
 
 #include "host_window.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <functional>
 #include <optional>
 
-class QTimer;
+class QObject;
 class QWidget;
+class QWindow;
 
 /// The main window as the presentation drives it: the title bar is the frameless flag, the
 /// fullscreen state is Qt's. In that state the game area is scaled to fit the window with its
 /// aspect kept and centred, which is exactly the area itself when the display took the game's
-/// mode, and letterboxing on a screen whose mode could not be switched.
+/// mode, and letterboxing on a screen whose mode could not be switched. The window system
+/// draws the frame around the client area: the frame an outer size counts is the title-bar
+/// allowance (captionHeightFor) above the client, none at its sides, so windowed play gets a
+/// client area of exactly the game's size, and the window manager's frame lies outside it.
 class QtHostWindow : public HostWindow
 {
 public:
@@ -32,20 +39,37 @@ public:
 
     /// Places the player again for the window's present size, as last asked.
     void placeAgain();
-    /// A move or resize arrived: a frame that came back with the title bar is put back where
-    /// the window was.
+    /// A move or resize arrived from the window system.
     void settle();
     /// Where the game area goes in a client area of this size.
     static QRect fitted(const QRect& game, const QSize& client, bool fullScreen);
 
 private:
     bool hasTitleBar() const;
+    /// Asks for the frame, title bar included, at m_frameAt.
+    void keepFrame();
+    /// Pixels of an outer height that are not the client area's.
+    int frameAllowance() const;
+    /// Asks the window system for the fullscreen state or out of it.
+    void requestFullScreen(bool on);
+    /// Listens for the window system's reports of the window's states.
+    void watchStateReports();
+    /// The window system reported the window's states.
+    void stateReported();
 
     QWidget& m_window;
     std::function<void(const QRect&)> m_place;
     std::uint32_t m_style;
     QRect m_game;
-    std::optional<QPoint> m_keepFrameAt;
-    QTimer* m_settleTimer = nullptr;
-    int m_settleTries = 0;
+    /// Where the frame goes while the title bar comes back and the window takes its size.
+    std::optional<QPoint> m_frameAt;
+    QObject* m_stateReports = nullptr;
+    QPointer<QWindow> m_watched;
+    /// The fullscreen state asked of a compositor that has not answered yet, since when, and
+    /// the one asked meanwhile, to be asked once it has.
+    std::optional<bool> m_unanswered;
+    QElapsedTimer m_askedAt;
+    std::optional<bool> m_deferred;
+    /// The client size asked for the windowed play that waits.
+    QSize m_deferredSize;
 };

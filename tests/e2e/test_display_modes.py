@@ -110,6 +110,31 @@ class OnDummyXorg(unittest.TestCase):
         self.assertEqual(window[1:], (0, 0, 1024, 768), "the game does not fill the screen")
         self.assertEqual(frame_extents(self.xorg.display, window[0]), (0, 0, 0, 0))
 
+    def assert_windowed_at_the_top_left(self):
+        """The frame, title bar included, whole at the screen's top-left corner, around a
+        client area of exactly the game's size; and still there a moment later, when the
+        window manager has had time to put it anywhere else."""
+        def placement():
+            window = self.game_window()
+            return window[1:], frame_extents(self.xorg.display, window[0])
+
+        def framed_at_corner(found):
+            (x, y, width, height), (left, _, top, _) = found
+            return top > 10 and (x, y, width, height) == (left, top, 1024, 768)
+
+        deadline = time.monotonic() + 10
+        found = placement()
+        while not framed_at_corner(found) and time.monotonic() < deadline:
+            time.sleep(0.2)
+            found = placement()
+        (x, y, width, height), (left, _, top, _) = found
+        self.assertGreater(top, 10, f"no title bar: {found}")
+        self.assertEqual((x - left, y - top), (0, 0), f"the frame is not at 0,0: {found}")
+        self.assertEqual((width, height), (1024, 768),
+                         f"the client area is not the game's size: {found}")
+        time.sleep(1)
+        self.assertEqual(placement(), found, "the window moved on after it had settled")
+
 
 class FromALargeDesktop(OnDummyXorg):
     START_MODE = "1280x1024"
@@ -123,15 +148,7 @@ class FromALargeDesktop(OnDummyXorg):
             seen = self.send(host, "game_fullscrn", "false")
             self.assertIsNotNone(self.heard(host, "false", seen), "the movie did not hear false")
             self.assertTrue(self.xorg.wait_for_mode("1280x1024", 5), self.xorg.mode())
-            deadline = time.monotonic() + 5
-            while True:
-                window = self.game_window()
-                left, right, top, bottom = frame_extents(self.xorg.display, window[0])
-                if top > 0 or time.monotonic() > deadline:
-                    break
-                time.sleep(0.2)
-            self.assertGreater(top, 10, "no title bar")
-            self.assertEqual(window[3], 1024)
+            self.assert_windowed_at_the_top_left()
             self.shoot("windowed-1280x1024")
 
             seen = self.send(host, "game_fullscrn", "true")

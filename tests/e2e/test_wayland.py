@@ -48,38 +48,52 @@ class Wayland(unittest.TestCase):
         self.addCleanup(host.finish)
         return host
 
+    def assert_scaled_to_the_output(self, name):
+        """weston's output fills the X screen: the game, scaled to 1280x960, reaches both side
+        edges, with a black band above and below."""
+        shot = os.path.join(ARTIFACTS, f"display-wayland-{name}.png")
+        # The compositor takes its time on a busy machine.
+        deadline = time.monotonic() + 15
+        while True:
+            time.sleep(1)
+            subprocess.run(["import", "-display", self.x.display, "-window", "root", shot],
+                           check=True, timeout=30)
+            if pixel(shot, 640, 8) == (0, 0, 0) or time.monotonic() > deadline:
+                break
+        self.assert_scaled(shot)
+        # And it stays so: a switch still under way would change it a moment later.
+        time.sleep(2)
+        subprocess.run(["import", "-display", self.x.display, "-window", "root", shot],
+                       check=True, timeout=30)
+        self.assert_scaled(shot)
+
+    def assert_scaled(self, shot):
+        self.assertEqual(pixel(shot, 640, 8), (0, 0, 0), shot)
+        self.assertEqual(pixel(shot, 640, 1016), (0, 0, 0), shot)
+        for x, y in ((4, 512), (1275, 512), (640, 60)):
+            self.assertNotEqual(pixel(shot, x, y), (0, 0, 0), f"{x},{y} in {shot}")
+
     def test_fullscreen_is_scaled_to_the_output(self):
         with TempFolder() as appdata:
             host = self.start(appdata, [["ReadConfigData", ""]])
             self.assertIsNotNone(host.wait_for(is_command("scriptDone"), 60),
                                  "the script did not end:\n" + "\n".join(host.run.log[-30:]))
-            shot = os.path.join(ARTIFACTS, "display-wayland-fullscreen.png")
-            # weston's output fills the X screen: the game, scaled to 1280x960, reaches both
-            # side edges, with a black band above and below. The compositor takes its time on
-            # a busy machine.
-            deadline = time.monotonic() + 15
-            while True:
-                time.sleep(1)
-                subprocess.run(["import", "-display", self.x.display, "-window", "root", shot],
-                               check=True, timeout=30)
-                if pixel(shot, 640, 8) == (0, 0, 0) or time.monotonic() > deadline:
-                    break
-            self.assertEqual(pixel(shot, 640, 8), (0, 0, 0), shot)
-            self.assertEqual(pixel(shot, 640, 1016), (0, 0, 0), shot)
-            for x, y in ((4, 512), (1275, 512), (640, 60)):
-                self.assertNotEqual(pixel(shot, x, y), (0, 0, 0), f"{x},{y} in {shot}")
+            self.assert_scaled_to_the_output("fullscreen")
             run = host.finish()
         self.assertEqual([e for e in run.echoes() if e[0] == "SwitchFullscreenMarker"],
                          [STARTUP_NOTICE])
         self.assertIn("the game is scaled to the screen", "\n".join(run.log))
 
-    def test_the_movie_hears_the_notices_of_windowed_play_and_back(self):
+    def test_windowed_play_and_back_is_scaled_to_the_output_again_with_the_notices(self):
         with TempFolder() as appdata:
             # The output is larger than the game: windowed play is allowed, and back.
             host = self.start(appdata, [["game_fullscrn", "false"], ["game_fullscrn", "true"],
                                         ["ReadConfigData", ""]])
             self.assertIsNotNone(host.wait_for(is_command("scriptDone"), 60),
                                  "the script did not end:\n" + "\n".join(host.run.log[-30:]))
+            # Back in fullscreen right after leaving it: the picture of the first fullscreen,
+            # not a window of the game's size.
+            self.assert_scaled_to_the_output("fullscreen-again")
             run = host.finish()
         self.assertEqual([e for e in run.echoes() if e[0] == "SwitchFullscreenMarker"],
                          [STARTUP_NOTICE, ("SwitchFullscreenMarker", "false"),
