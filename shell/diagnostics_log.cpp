@@ -1,23 +1,21 @@
 #include "diagnostics_log.h"
 
+#include "log_file.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 struct LogState
 {
     QMutex mutex;
-    QByteArray path;
+    std::string path;
     QtMessageHandler previous = nullptr;
-    int fd = -1;
+    LogFile::Handle fd = LogFile::Closed;
     bool failed = false;
 };
 
@@ -44,65 +42,37 @@ const char* levelName(QtMsgType type)
     return "debug";
 }
 
-/// The log's file, opened for appending; never a link or anything but a plain file, since the
-/// data folder is not ours alone.
-int openLog(const QByteArray& path)
-{
-    const int fd =
-        ::open(path.constData(),
-               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0)
-        return -1;
-    struct stat status = {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
-}
-
 void writeLine(LogState& log, const QByteArray& line)
 {
     if (log.failed)
         return;
-    if (log.fd < 0) {
-        log.fd = openLog(log.path);
-        if (log.fd < 0) {
+    if (log.fd == LogFile::Closed) {
+        bool folderMissing = false;
+        log.fd = LogFile::open(log.path, &folderMissing);
+        if (log.fd == LogFile::Closed) {
             // A data folder not made yet is tried again with the next message; anything else
             // (a link, a folder in the log's place) is given up for the run.
-            log.failed = errno != ENOENT;
+            log.failed = !folderMissing;
             return;
         }
     }
-    struct stat status = {};
-    if (::fstat(log.fd, &status) == 0 && status.st_size + line.size() > DiagnosticsLog::MaxBytes) {
+    const std::int64_t size = LogFile::size(log.fd);
+    if (size >= 0 && size + line.size() > DiagnosticsLog::MaxBytes) {
         // Start afresh; the last full file stays beside it for whoever reads it.
-        ::close(log.fd);
-        const QByteArray old = log.path + ".1";
-        struct stat oldStatus = {};
-        if (::lstat(old.constData(), &oldStatus) != 0 || S_ISREG(oldStatus.st_mode))
-            ::rename(log.path.constData(), old.constData());
-        log.fd = openLog(log.path);
-        if (log.fd < 0) {
+        LogFile::close(log.fd);
+        LogFile::moveAside(log.path, log.path + ".1");
+        bool folderMissing = false;
+        log.fd = LogFile::open(log.path, &folderMissing);
+        if (log.fd == LogFile::Closed) {
             log.failed = true;
             return;
         }
         // An old file that could not be moved aside is cut instead: the log never outgrows its
         // limit.
-        if (::ftruncate(log.fd, 0) != 0)
+        if (!LogFile::truncate(log.fd))
             log.failed = true;
     }
-    qsizetype written = 0;
-    while (written < line.size()) {
-        const ssize_t n =
-            ::write(log.fd, line.constData() + written, size_t(line.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        written += n;
-    }
+    LogFile::write(log.fd, std::string_view(line.constData(), std::size_t(line.size())));
 }
 
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -135,10 +105,13 @@ void install(const QString& folder)
     LogState& log = state();
     {
         QMutexLocker lock(&log.mutex);
-        log.path = QFile::encodeName(folder + u'/' + FileName);
-        if (log.fd >= 0)
-            ::close(log.fd);
-        log.fd = -1;
+#ifdef Q_OS_WIN
+        log.path = (folder + u'/' + FileName).toStdString();
+#else
+        log.path = QFile::encodeName(folder + u'/' + FileName).toStdString();
+#endif
+        LogFile::close(log.fd);
+        log.fd = LogFile::Closed;
         log.failed = false;
     }
     const QtMessageHandler previous = qInstallMessageHandler(handler);

@@ -2,26 +2,16 @@
 
 #include <QStringList>
 
+#ifdef Q_OS_WIN
+#include "storage/file_system.h"
+#endif
+
 namespace PlayerNames {
 
 namespace {
 
 // NAME_MAX of the file systems the host runs on counts bytes of the encoded name.
 constexpr qsizetype kMaxFileNameBytes = 255;
-
-#ifdef Q_OS_WIN
-// Win32 opens a device instead of a file for these, with any extension and in any case.
-bool isWindowsDeviceName(const QString& name)
-{
-    static const QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"),
-                                     QStringLiteral("AUX"), QStringLiteral("NUL")};
-    const QString stem = name.section(u'.', 0, 0).trimmed().toUpper();
-    if (devices.contains(stem))
-        return true;
-    return stem.size() == 4 && (stem.startsWith(u"COM") || stem.startsWith(u"LPT")) &&
-           stem[3] >= u'1' && stem[3] <= u'9';
-}
-#endif
 
 } // namespace
 
@@ -64,7 +54,9 @@ QString formRefusal(const QString& name)
 #ifdef Q_OS_WIN
     if (name.endsWith(u'.') || name.endsWith(u' '))
         return QStringLiteral("Windows drops trailing dots and spaces from file names");
-    if (isWindowsDeviceName(name))
+    // What is left for Windows to refuse here is a device name (CON, NUL, COM1, ...), in any
+    // letter case and with any extension.
+    if (!FileSystem::windowsNameRefusal(name.toStdString()).empty())
         return QStringLiteral("the name is reserved for a device");
 #endif
     // No file name of kMaxFileNameBytes has more UTF-16 units than bytes, and capitals keep the
