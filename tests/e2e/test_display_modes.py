@@ -164,6 +164,19 @@ class FromALargeDesktop(OnDummyXorg):
                               if r.kind == "invoke" and "SwitchFullscreenMarker" in r.fields[0]],
                              [])
             self.assertEqual(self.xorg.mode(), "1024x768")
+
+            # Ctrl+Enter: windowed play a second time lands where the first did, and back.
+            for argument in ("false", "true"):
+                seen = len(host.run.records)
+                xdotool(self.xorg.display, "key", "ctrl+Return")
+                self.assertIsNotNone(self.heard(host, argument, seen),
+                                     f"Ctrl+Enter did not switch to {argument}")
+                if argument == "false":
+                    self.assertTrue(self.xorg.wait_for_mode("1280x1024", 5), self.xorg.mode())
+                    self.assert_windowed_at_the_top_left()
+                    self.shoot("windowed-again")
+                else:
+                    self.assert_fullscreen_at_game_mode(host, seen)
         run = host.finish()
         self.assertEqual(self.xorg.mode(), "1280x1024", "\n".join(run.log[-20:]))
 

@@ -52,26 +52,30 @@ class Wayland(unittest.TestCase):
         """weston's output fills the X screen: the game, scaled to 1280x960, reaches both side
         edges, with a black band above and below."""
         shot = os.path.join(ARTIFACTS, f"display-wayland-{name}.png")
-        # The compositor takes its time on a busy machine.
-        deadline = time.monotonic() + 15
+        # The compositor and the page's renderer take their time on a busy machine.
+        deadline = time.monotonic() + 20
         while True:
             time.sleep(1)
-            subprocess.run(["import", "-display", self.x.display, "-window", "root", shot],
-                           check=True, timeout=30)
-            if pixel(shot, 640, 8) == (0, 0, 0) or time.monotonic() > deadline:
+            self.shoot(shot)
+            if not self.unscaled(shot) or time.monotonic() > deadline:
                 break
-        self.assert_scaled(shot)
+        self.assertEqual(self.unscaled(shot), [], shot)
         # And it stays so: a switch still under way would change it a moment later.
         time.sleep(2)
+        self.shoot(shot)
+        self.assertEqual(self.unscaled(shot), [], shot)
+
+    def shoot(self, shot):
         subprocess.run(["import", "-display", self.x.display, "-window", "root", shot],
                        check=True, timeout=30)
-        self.assert_scaled(shot)
 
-    def assert_scaled(self, shot):
-        self.assertEqual(pixel(shot, 640, 8), (0, 0, 0), shot)
-        self.assertEqual(pixel(shot, 640, 1016), (0, 0, 0), shot)
-        for x, y in ((4, 512), (1275, 512), (640, 60)):
-            self.assertNotEqual(pixel(shot, x, y), (0, 0, 0), f"{x},{y} in {shot}")
+    @staticmethod
+    def unscaled(shot):
+        """The points of the picture that are not as the scaled game has them: black in the
+        bands above and below it, the game's own colours at both side edges and at the top."""
+        wrong = [(x, y) for x, y in ((640, 8), (640, 1016)) if pixel(shot, x, y) != (0, 0, 0)]
+        return wrong + [(x, y) for x, y in ((4, 512), (1275, 512), (640, 60))
+                        if pixel(shot, x, y) == (0, 0, 0)]
 
     def test_fullscreen_is_scaled_to_the_output(self):
         with TempFolder() as appdata:
