@@ -3,6 +3,7 @@
 #include "app_scheme.h"
 
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -67,20 +69,46 @@ void PlayerChannelObject::reportFailure(const QString& kind, const QString& deta
 }
 
 PlayerPage::PlayerPage(QWebEngineProfile* profile, QUrl home, QObject* parent)
-    : QWebEnginePage(profile, parent), m_home(std::move(home))
-{}
+    : QWebEnginePage(profile, parent), m_home(std::move(home)),
+      m_openLink([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+{
+    m_clock.start();
+    // Only reached once the engine's own popup blocker has let the window through: with
+    // JavascriptCanOpenWindows off, that takes a click or a key the page is still handling.
+    connect(this, &QWebEnginePage::newWindowRequested, this, &PlayerPage::onNewWindowRequested);
+}
+
+void PlayerPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
+{
+    // The request is never opened in a page: not handling it leaves the new window unmade.
+    QUrl url = request.requestedUrl();
+    // The player sends a movie's link as a form without fields, which leaves an empty query.
+    if (url.hasQuery() && url.query().isEmpty())
+        url.setQuery(QString());
+    const LinkPolicy::Verdict verdict =
+        m_links.consider(url, request.isUserInitiated(), m_clock.elapsed());
+    if (!verdict.allowed) {
+        qCWarning(lcPlayer).noquote() << "did not open the link" << url.toDisplayString().left(200)
+                                      << "because" << verdict.reason;
+        return;
+    }
+    if (!m_openLink(url))
+        qCWarning(lcPlayer).noquote()
+            << "the desktop could not open the link" << url.toDisplayString().left(200);
+}
 
 bool PlayerPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
 {
     if (isMainFrame && url == m_home)
         return true;
-    qCWarning(lcPlayer) << "the page may not navigate to" << url.toDisplayString();
+    qCWarning(lcPlayer).noquote() << "the page may not navigate to" << url.toDisplayString();
     return false;
 }
 
 QWebEnginePage* PlayerPage::createWindow(WebWindowType)
 {
-    qCWarning(lcPlayer) << "the page may not open windows";
+    // No window opens inside the host; the engine then asks newWindowRequested, where a link
+    // may go out to the browser.
     return nullptr;
 }
 
@@ -173,14 +201,21 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
             emit m_channelObject->invoke(document);
     });
     connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        // A navigation the page started and was refused ends as a failed load of its own,
+        // while the player's page stays and plays on: that is no failure of the game.
+        if (!ok && (m_pageLoaded || m_pageReady))
+            return;
+        if (ok)
+            m_pageLoaded = true;
         emit loadFinished(ok);
         if (ok)
             return;
         // A renderer that dies while loading also ends the load; its restart loads again.
-        // Only a load that nothing replaced within a second is a page that cannot load.
+        // Only a load that nothing replaced or completed within a second is a page that
+        // cannot load.
         const quint64 generation = m_loadGeneration;
         QTimer::singleShot(1000, this, [this, generation] {
-            if (generation == m_loadGeneration)
+            if (generation == m_loadGeneration && !m_pageLoaded && !m_pageReady)
                 fail(Failure::Page, QStringLiteral("the player's page did not load"));
         });
     });
@@ -273,6 +308,7 @@ void WebPlayerControl::load()
     ++m_loadGeneration;
     m_startWatch->start();
     m_pageReady = false;
+    m_pageLoaded = false;
     QJsonObject config;
     config.insert(QStringLiteral("movie"), m_movieUrl);
     config.insert(QStringLiteral("parameters"), m_parameters);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "link_policy.h"
 #include "player_control.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,10 +12,12 @@
 #include <QUrl>
 #include <QVariantList>
 #include <QWebEnginePage>
+#include <functional>
 
 class AppSchemeHandler;
 class QTimer;
 class QWebChannel;
+class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWidget;
@@ -54,12 +58,19 @@ private:
     QString m_config;
 };
 
-/// A page that stays on the player: no navigation away, no new windows.
+/// A page that stays on the player: no navigation away, no new windows. A link the page opens
+/// in a new window goes to the user's browser instead, when LinkPolicy lets it.
 class PlayerPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
+    /// Hands a link to the desktop; true when it was handed over.
+    using LinkOpener = std::function<bool(const QUrl&)>;
+
     PlayerPage(QWebEngineProfile* profile, QUrl home, QObject* parent);
+
+    /// Replaces the desktop's default browser (QDesktopServices) as the way links go out.
+    void setLinkOpener(LinkOpener opener) { m_openLink = std::move(opener); }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -68,7 +79,12 @@ protected:
                                   int lineNumber, const QString& sourceID) override;
 
 private:
+    void onNewWindowRequested(QWebEngineNewWindowRequest& request);
+
     QUrl m_home;
+    LinkPolicy m_links;
+    LinkOpener m_openLink;
+    QElapsedTimer m_clock;
 };
 
 /// The player control: the Flash emulator's web build in a web view.
@@ -137,5 +153,7 @@ private:
     QList<qint64> m_rendererDeaths;
     /// Documents sent before the page listens, handed over once it does.
     bool m_pageReady = false;
+    /// The player's page of the current load has finished loading.
+    bool m_pageLoaded = false;
     QStringList m_held;
 };

@@ -176,7 +176,9 @@
             quality: "high",
             wmode: "window",
             backgroundColor: "#000000",
-            openUrlMode: "deny",
+            // A movie's link asks for a new window, which the host hands to the user's browser
+            // or refuses; one that would replace this page is refused here.
+            openUrlMode: "allow",
             polyfills: false,
             warnOnUnsupportedContent: false,
             showSwfDownload: false,

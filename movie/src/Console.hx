@@ -21,6 +21,9 @@ class Console extends Sprite {
 	static inline var LOG_LINES = 400;
 	/** Characters of an argument shown in the log; the rest is counted, not shown. **/
 	static inline var LOG_ARG_CHARS = 800;
+	/** The button that opens the argument as a link in a new window. **/
+	public static inline var LINK_BUTTON = "OpenLink";
+	static inline var LINK_WIDTH = 120;
 
 	var channel:Channel;
 	var input:TextField;
@@ -62,9 +65,15 @@ class Console extends Sprite {
 		input.x = MARGIN + 96;
 		input.y = 84;
 		input.height = 28;
-		input.width = WIDTH - 2 * MARGIN - 96;
+		input.width = WIDTH - 2 * MARGIN - 96 - LINK_WIDTH - 8;
 		input.name = "argument";
 		addChild(input);
+
+		// Not a command: the argument is a link, opened the way any movie opens one.
+		var link = new CommandButton(LINK_BUTTON, LINK_WIDTH, 28, openLink);
+		link.x = WIDTH - MARGIN - LINK_WIDTH;
+		link.y = 84;
+		addChild(link);
 
 		// Twelve buttons, two rows of six, in the order of the command table.
 		var columns = 6;
@@ -114,6 +123,16 @@ class Console extends Sprite {
 
 	function sendCommand(command:String):Void {
 		channel.send(command, input.text);
+	}
+
+	function openLink(_:String):Void {
+		var url = input.text;
+		note("opening the link " + url);
+		try {
+			flash.Lib.getURL(new flash.net.URLRequest(url), "_blank");
+		} catch (e:flash.errors.Error) {
+			note("the player refused the link: " + e.message);
+		}
 	}
 
 	function traffic(outbound:Bool, name:String, arg:String):Void {

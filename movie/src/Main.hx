@@ -13,7 +13,8 @@ import flash.text.TextFormat;
 	  "scriptDone" with the number of steps (see ScriptRunner). Every call received is
 	  echoed. A script that cannot be read gives "scriptError" instead.
 	- otherwise interactive: one button per command, sending the text of the argument
-	  field, and a log of the traffic. `echo=1` turns the echo on here as well.
+	  field, the button OpenLink, which opens that text as a link in a new window, and a
+	  log of the traffic. `echo=1` turns the echo on here as well.
 
 	Echo: every call the host makes is sent straight back with the command
 	"echo:" + function name and the argument exactly as it arrived.
