@@ -5,6 +5,7 @@
 #include "display_modes_null.h"
 #include "game_settings.h"
 #include "guard_client.h"
+#include "host_platform.h"
 #include "idle_inhibition.h"
 #include "main_window_focus.h"
 #include "mod_change_res.h"
@@ -38,13 +39,7 @@
 #include "screen_saver_x11.h"
 #include "xrandr_screen.h"
 
-#include <QSocketNotifier>
 #include <QtGui/qguiapplication_platform.h>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 
 Q_LOGGING_CATEGORY(lcForm, "quillmoor.form")
@@ -82,19 +77,6 @@ QByteArray escapeTraceField(const QString& field)
     }
     return out;
 }
-
-#ifndef Q_OS_WIN
-// The termination signals reach the event loop through this pipe: the handler only writes.
-int terminationPipe[2] = {-1, -1};
-
-extern "C" void onTerminationSignal(int signalNumber)
-{
-    const int savedErrno = errno;
-    const char byte = static_cast<char>(signalNumber);
-    [[maybe_unused]] const ssize_t written = ::write(terminationPipe[1], &byte, 1);
-    errno = savedErrno;
-}
-#endif
 
 } // namespace
 
@@ -378,30 +360,13 @@ std::unique_ptr<ScreenSaver> frmMain::chooseScreenSaver()
 
 void frmMain::closeOnTerminationSignals()
 {
-#ifndef Q_OS_WIN
-    if (terminationPipe[0] < 0 && ::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qCWarning(lcForm) << "a logout or Ctrl+C will end the game without its closing steps:"
-                          << "no pipe for the signals:" << std::strerror(errno);
-        return;
-    }
-    m_terminationNotifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, this);
-    connect(m_terminationNotifier, &QSocketNotifier::activated, this, [this] {
-        char bytes[16];
-        while (::read(terminationPipe[0], bytes, sizeof bytes) > 0) {
-        }
-        qCDebug(lcForm) << "asked to end by a signal: the window closes";
+    HostPlatform::onTerminationRequest(this, [this] {
+        qCDebug(lcForm) << "asked to end by the system: the window closes";
         // A window not shown yet (a message box of the start open) has no close to run; the
         // application ends all the same.
         close();
         QCoreApplication::quit();
     });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signalNumber : {SIGTERM, SIGINT})
-        sigaction(signalNumber, &action, nullptr);
-#endif
 }
 
 void frmMain::showMessage(const QString& text, const QString& caption)

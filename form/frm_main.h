@@ -22,7 +22,6 @@ class MainWindowFocus;
 class PlayerInputFilter;
 class Presentation;
 class QElapsedTimer;
-class QSocketNotifier;
 class QTimer;
 class QtHostWindow;
 class ScreenSaver;
@@ -169,5 +168,4 @@ private:
     std::unique_ptr<ScreenSaverControls> m_screenSaverControls;
     std::unique_ptr<HostLifecycle> m_lifecycle;
     QTimer* tmrDisableSleep = nullptr;
-    QSocketNotifier* m_terminationNotifier = nullptr;
 };

@@ -3,17 +3,14 @@
 #include "command_line.h"
 #include "frm_main.h"
 #include "game_settings.h"
+#include "host_platform.h"
 #include "single_instance.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <csignal>
 #include <cstdio>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -24,20 +21,6 @@ QStringList argumentList(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     return arguments;
-}
-
-/// Sessions without a runtime folder (a bare root shell, a container) would have every start
-/// warn about it; the folder Qt would fall back to is made here, quietly, with the same rights.
-void ensureRuntimeFolder()
-{
-    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
-        return;
-    const passwd* user = getpwuid(geteuid());
-    const QByteArray name = user ? QByteArray(user->pw_name) : QByteArray::number(geteuid());
-    const QByteArray folder = QDir::tempPath().toLocal8Bit() + "/runtime-" + name;
-    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-        return; // Qt says why when it needs the folder
-    qputenv("XDG_RUNTIME_DIR", folder);
 }
 
 /// Switches for the web engine under the player. The game never needs the network, so the
@@ -55,7 +38,8 @@ QList<QByteArray> engineSwitches(bool trace)
         "--host-resolver-rules=MAP * ~NOTFOUND",
         "--disable-quic",
     };
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    if (HostPlatform::runsAsSuperuser() &&
+        !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         switches.append("--no-sandbox");
     if (!trace)
         switches.append("--log-level=3");
@@ -84,8 +68,7 @@ QString installationFault(const QString& applicationFolder)
 int main(int argc, char* argv[])
 {
     processClock();
-    // A trace reader that goes away must not take the game with it.
-    std::signal(SIGPIPE, SIG_IGN);
+    HostPlatform::ignoreBrokenPipes();
 
     // Help, the version and mistakes are answered before anything needs a display.
     const QStringList arguments = argumentList(argc, argv);
@@ -107,7 +90,7 @@ int main(int argc, char* argv[])
         break;
     }
 
-    ensureRuntimeFolder();
+    HostPlatform::ensureRuntimeFolder();
     // An ordinary run prints only what a player can act on. The player's chatter (the page's
     // console) and the host's step-by-step notes are for whoever traces a movie; the engine's
     // start-up report is for nobody. QT_LOGGING_RULES still overrides this.

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+/// What the program asks of its operating system around the window; one file per platform.
+namespace HostPlatform {
+
+/// A trace reader that goes away must not take the game with it: writing to a closed pipe
+/// fails instead of ending the program.
+void ignoreBrokenPipes();
+
+/// Sessions without a runtime folder (a bare root shell, a container) would have every start
+/// warn about it; the folder Qt would fall back to is made, with the same rights, and named.
+void ensureRuntimeFolder();
+
+/// True when the program runs with the system's highest rights, where the engine refuses its
+/// own sandbox.
+bool runsAsSuperuser();
+
+/// Calls onRequest from context's event loop each time the system asks the program to end (a
+/// logout, Ctrl+C in a terminal), so that the window closes as a close request does. False
+/// when such requests cannot be heard; the reason is logged.
+bool onTerminationRequest(QObject* context, std::function<void()> onRequest);
+
+} // namespace HostPlatform
