@@ -144,10 +144,13 @@ bool QtHostWindow::setOuterHeight(int height)
 
 bool QtHostWindow::move(int left, int top)
 {
-    // A window in the fullscreen state is where the window manager puts it; a request would
-    // carry the size Qt last heard of, perhaps the screen's before a mode change.
-    if (m_window.windowState() & Qt::WindowFullScreen)
+    // A window in the fullscreen state is placed as Qt places any window. The request reaches
+    // the window manager after a change of the display mode, too, which has it fit the window
+    // to the screen's new size.
+    if (m_window.windowState() & Qt::WindowFullScreen) {
+        m_window.move(left, top);
         return true;
+    }
     // A shown window is placed by its frame's corner (see keepFrame); a hidden one keeps the
     // position for its first showing, where Qt takes it as the frame's too.
     QWindow* handle = m_window.windowHandle();
