@@ -63,6 +63,24 @@ bool SingleInstance::previousInstanceRunning()
     return true;
 }
 
+bool SingleInstance::askRunningGameToRaise()
+{
+    if (!claimFolder())
+        return false;
+    QLockFile probe(lockPath(m_folder));
+    probe.setStaleLockTime(0);
+    if (probe.tryLock(0)) {
+        probe.unlock();
+        return false;
+    }
+    if (probe.error() != QLockFile::LockFailedError)
+        return false;
+    if (!askToRaise())
+        qCInfo(lcInstance) << "the game already runs but did not answer the request to come "
+                              "to the front";
+    return true;
+}
+
 void SingleInstance::listen()
 {
     m_server = new QLocalServer(this);

@@ -27,6 +27,11 @@ public:
     /// that cannot be made safe is logged and counts as no other game running.
     bool previousInstanceRunning();
 
+    /// Whether another game already runs, asked before anything of this one starts: true when
+    /// it does; it has been asked to come to the front. Takes nothing: a free lock is left to
+    /// the game that starts next, whose own test settles a start at the same moment.
+    bool askRunningGameToRaise();
+
 signals:
     /// A later start asked this game to bring its window to the front.
     void raiseRequested();

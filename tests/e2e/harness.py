@@ -40,6 +40,10 @@ def install_copy(folder, movie=None):
     given one as QLMR.swf; the copied program's path."""
     source = os.path.dirname(HOST)
     shutil.copy2(HOST, folder)
+    # The program the player starts becomes the game beside it.
+    game = os.path.join(source, "quillmoor-host")
+    if os.path.exists(game):
+        shutil.copy2(game, folder)
     shutil.copy2(movie or os.path.join(source, "QLMR.swf"), os.path.join(folder, "QLMR.swf"))
     shutil.copytree(os.path.join(source, "ruffle"), os.path.join(folder, "ruffle"))
     return os.path.join(folder, os.path.basename(HOST))

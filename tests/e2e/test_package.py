@@ -100,7 +100,7 @@ class Contents(unittest.TestCase):
 
     def test_the_application_folder_holds_the_programs_the_movie_and_the_player(self):
         folder = "/usr/lib/quillmoor"
-        for program in ("quillmoor", "quillmoor-guard"):
+        for program in ("quillmoor", "quillmoor-host", "quillmoor-guard"):
             mode, _ = self.entries.get(f"{folder}/{program}", ("missing", None))
             self.assertRegex(mode, r"^-rwxr-xr-x$", program)
         self.assertIn(f"{folder}/QLMR.swf", self.entries)
