@@ -49,6 +49,10 @@ QString AppSchemeHandler::resolve(const QString& urlPath) const
             return {};
     }
     if (segments.size() == 1) {
+        // The web channel's client comes with the page, from Qt's own copy: a script the
+        // engine injects can miss the document of a renderer that has just been restarted.
+        if (segments.first() == u"qwebchannel.js")
+            return QStringLiteral(":/qtwebchannel/qwebchannel.js");
         const QString resource = QStringLiteral(":/page/") + segments.first();
         if (QFileInfo(resource).isFile())
             return resource;

@@ -15,7 +15,6 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -144,21 +143,11 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
     m_view->setFocusPolicy(Qt::StrongFocus);
     auto* page = new PlayerPage(m_profile, kHome, m_view);
 
-    // In the page's own collection: a script of the profile's is not given again to a
-    // renderer that starts after a crash.
-    QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    if (channelScript.open(QIODevice::ReadOnly)) {
-        QWebEngineScript script;
-        script.setName(QStringLiteral("qwebchannel"));
-        script.setSourceCode(QString::fromUtf8(channelScript.readAll()));
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::MainWorld);
-        script.setRunsOnSubFrames(false);
-        page->scripts().insert(script);
-    } else {
+    // The page loads the web channel's client itself (qlmr://app/qwebchannel.js); one the
+    // engine injected could miss the document of a renderer that has just been restarted.
+    if (!QFile::exists(QStringLiteral(":/qtwebchannel/qwebchannel.js")))
         qCCritical(lcPlayer)
             << "the web channel script is missing; the movie cannot reach the host";
-    }
     page->setBackgroundColor(Qt::black);
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
