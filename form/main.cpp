@@ -91,6 +91,12 @@ int main(int argc, char* argv[])
     }
 
     HostPlatform::ensureRuntimeFolder();
+    // The player's view is drawn by Qt Quick. With its OpenGL renderer the view has the window's
+    // native window made again once it is shown, and the new one loses the fullscreen state the
+    // start gave it (the game then shows unscaled in a corner). The software renderer keeps the
+    // window, and is the one measured and tested; QT_QUICK_BACKEND still chooses another.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
     // An ordinary run prints only what a player can act on. The player's chatter (the page's
     // console) and the host's step-by-step notes are for whoever traces a movie; the engine's
     // start-up report is for nobody. QT_LOGGING_RULES still overrides this.

@@ -167,7 +167,6 @@ def host_env(display, appdata):
         "DISPLAY": display,
         "APPDATA": appdata,
         "QTWEBENGINE_CHROMIUM_FLAGS": env.get("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu"),
-        "QT_QUICK_BACKEND": "software",
         "QT_QPA_PLATFORM": "xcb",
     })
     env.pop("WAYLAND_DISPLAY", None)
