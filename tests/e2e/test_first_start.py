@@ -80,7 +80,9 @@ def renderer_pids(host_pid):
             if zygote and processes.get(ppid, (0, False))[1] and descends_from_host(pid)]
 
 
-class Typing(DisplayTestCase):
+class OnTheGame(DisplayTestCase):
+    """Tests that find the game's window on a desktop and click into its stage."""
+
     window_manager = True
 
     def game_window(self, covering=False):
@@ -101,6 +103,8 @@ class Typing(DisplayTestCase):
                 str(y + round(point[1] * scale)), "click", "1")
         time.sleep(0.3)
 
+
+class Typing(OnTheGame):
     def type_and_send(self, host, window, text, command):
         """Clicks into the argument field, replaces its text, sends it with a button and checks
         that the host received it."""

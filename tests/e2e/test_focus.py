@@ -13,8 +13,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (DisplayTestCase, DummyXorg, LiveHost, TempFolder, game_area, is_command)
-from test_first_start import button, visible_windows, xdotool
+from harness import (DummyXorg, LiveHost, TempFolder, game_area, is_command)
+from test_first_start import OnTheGame, button, visible_windows, xdotool
 
 ARTIFACTS = os.environ.get("QLMR_ARTIFACTS", "/tmp")
 # Debian's interpreter, which has python3-dbusmock whatever runs the tests.
@@ -158,10 +158,8 @@ class FakeScreenSaverService:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-class OnADesktop(DisplayTestCase):
+class OnADesktop(OnTheGame):
     """Xvfb with openbox and another application's window beside the game."""
-
-    window_manager = True
 
     @classmethod
     def setUpClass(cls):
@@ -176,15 +174,6 @@ class OnADesktop(DisplayTestCase):
 
     def start(self, appdata, env=None):
         return start_and_wait_for_the_front(self, self.display.display, appdata, env)
-
-    def game_window(self):
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            games = [w for w in visible_windows(self.display.display) if w[3] >= 1024]
-            if games:
-                return games[0]
-            time.sleep(0.2)
-        self.fail("the game's window is not shown")
 
     def at(self, point):
         """Screen coordinates of a point of the stage."""
@@ -246,7 +235,7 @@ class FocusAndIdle(OnADesktop):
 
 
 class PlayerInput(OnADesktop):
-    def click(self, point, button_number):
+    def mouse_click(self, point, button_number):
         xdotool(self.display.display, "mousemove", *self.at(point), "click", str(button_number))
 
     def reaction(self, host, action):
@@ -267,9 +256,9 @@ class PlayerInput(OnADesktop):
             try:
                 self.game_window()
                 refused = [
-                    ("a right click", lambda: self.click(BLANK, 3)),
+                    ("a right click", lambda: self.mouse_click(BLANK, 3)),
                     ("a right click with Shift", lambda: (
-                        xdotool(display, "keydown", "shift"), self.click(BLANK, 3),
+                        xdotool(display, "keydown", "shift"), self.mouse_click(BLANK, 3),
                         xdotool(display, "keyup", "shift"))),
                     ("the menu key", lambda: xdotool(display, "key", "Menu")),
                     ("Ctrl alone", lambda: xdotool(display, "key", "ctrl")),
@@ -289,7 +278,7 @@ class PlayerInput(OnADesktop):
                                              ["keyDown", "keyUp"])
                         self.assertEqual(opened, set(), f"{what} opened a window; see {shot}")
 
-                got, _ = self.reaction(host, lambda: self.click(BLANK, 1))
+                got, _ = self.reaction(host, lambda: self.mouse_click(BLANK, 1))
                 self.assertEqual([g.split()[:2] for g in got],
                                  [["mouseDown", "left"], ["mouseUp", "left"]])
                 got, _ = self.reaction(host, lambda: xdotool(display, "key", "x"))

@@ -8,9 +8,8 @@ import stat
 import time
 import unittest
 
-from harness import (DisplayTestCase, LiveHost, TempFolder, game_area, install_copy, is_command,
-                     movie_vars)
-from test_first_start import ARGUMENT_FIELD, clear_field, visible_windows, xdotool
+from harness import LiveHost, TempFolder, install_copy, is_command, movie_vars
+from test_first_start import ARGUMENT_FIELD, OnTheGame, clear_field, xdotool
 from test_sandbox import DevTools, free_port
 
 ARTIFACTS = os.environ.get("QLMR_ARTIFACTS", "/tmp")
@@ -59,23 +58,7 @@ class FakeBrowser:
         return self.opened()
 
 
-class Links(DisplayTestCase):
-    window_manager = True
-
-    def game_window(self):
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            games = [w for w in visible_windows(self.display.display) if w[3] >= 1024]
-            if games:
-                return games[0]
-            time.sleep(0.2)
-        self.fail("the game's window did not appear")
-
-    def click(self, window, point):
-        x, y, scale = game_area(window)
-        xdotool(self.display.display, "mousemove", str(x + round(point[0] * scale)),
-                str(y + round(point[1] * scale)), "click", "1")
-
+class Links(OnTheGame):
     def open_in_movie(self, host, window, url):
         """Types url into the bundled movie's field and clicks OpenLink; returns once the
         click reached the movie."""
