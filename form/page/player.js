@@ -183,6 +183,10 @@
             warnOnUnsupportedContent: false,
             showSwfDownload: false,
             logLevel: "warn",
+            // Out of sight (the window minimized) the movie is paused, sound included, and
+            // goes on where it was when it is shown again; calls from the host still reach it.
+            // The player's default would go on playing and drawing frames nobody sees.
+            backgroundExecutionMode: "none",
         }).catch((e) => fail("movie", String(e)));
     }
 
@@ -195,6 +199,18 @@
         script.onerror = () => fail("player", "its code (ruffle/ruffle.js) could not be loaded");
         document.head.appendChild(script);
     }
+
+    // The player asks for the first gamepad on every frame, and the first such request has the
+    // engine poll the system's gamepads from then on, 60 times a second. The game's movie
+    // takes keys and the mouse only, and the player is given no gamepad mapping: it is told
+    // no gamepad is there, and nothing is polled.
+    Object.defineProperty(Navigator.prototype, "getGamepads", {
+        value: function getGamepads() { return []; },
+        configurable: false,
+        writable: false,
+    });
+
+    document.addEventListener("visibilitychange", () => console.debug("page " + document.visibilityState));
 
     window.addEventListener("DOMContentLoaded", () => {
         new QWebChannel(qt.webChannelTransport, (channel) => {

@@ -177,6 +177,39 @@ class Typing(OnTheGame):
             finally:
                 host.finish()
 
+    def test_the_movie_rests_while_minimized_and_goes_on_where_it_was(self):
+        # A script that raises one command a frame: its pace is the movie's own clock.
+        script = [["Tick", str(i)] for i in range(3000)]
+        with TempFolder() as appdata:
+            host = LiveHost(self.display.display, appdata, movie_vars(script))
+
+            def ticks():
+                return [int(fields[1]) for fields in host.run.commands("Tick")]
+
+            try:
+                self.assertIsNotNone(host.wait_for(
+                    lambda r: r.kind == "command" and r.fields[:2] == ["Tick", "30"], 60),
+                    "the script never got going:\n" + "\n".join(host.run.log[-30:]))
+                window = self.game_window()
+                xdotool(self.display.display, "windowminimize", "--sync", window[0])
+                self.assertTrue(host.wait_for_log("page hidden", 10),
+                                "the page was not told it is out of sight")
+                time.sleep(0.5)
+                resting = len(ticks())
+                time.sleep(2)
+                self.assertEqual(len(ticks()), resting, "the movie went on playing minimized")
+
+                xdotool(self.display.display, "windowactivate", "--sync", window[0])
+                self.assertTrue(host.wait_for_log("page visible", 20), "the page stayed hidden")
+                self.assertIsNotNone(host.wait_for(
+                    lambda r: r.kind == "command" and r.fields[0] == "Tick" and
+                    int(r.fields[1]) >= resting + 30, 20), "the movie did not go on")
+                # Nothing skipped and nothing twice: it went on from where it rested.
+                seen = ticks()
+                self.assertEqual(seen, list(range(len(seen))))
+            finally:
+                host.finish()
+
     def test_an_ordinary_start_prints_nothing(self):
         # Without --trace the movie cannot be heard: a scripted one saves and quits, and the
         # saved file shows it ran. The save it would make after quitting never happens.
