@@ -24,6 +24,13 @@ Runs alternate host, browser, host, ... for --rounds rounds. Per run:
             and is worth repeating
   probe     milliseconds a fixed loop took just before the run: the machine's speed at the
             time, which drifts when its neighbours are busy
+Then, per round and side, a run in the movie's ordinary mode (its first screen, 30 frames a
+second): the tree's CPU from --settle seconds after the start for --play-seconds while it plays,
+then as long again out of sight: the host's window minimized (the host's virtual display has a
+window manager for it), the browser's page behind a new tab opened over the DevTools pipe
+(headless Chromium hides a background tab's page). Both pages say when they are hidden.
+The host's display has the game's own size (--display-size), what a player's screen is
+switched to, and the browser's window the same.
 The player draws with the same renderer on both sides (canvas, which is what the host's view
 gets without a GPU) unless --browser-renderer says otherwise.
 Then the median over the runs of each side, and host/browser ratios.
@@ -36,6 +43,7 @@ import fcntl
 import http.server
 import json
 import math
+import select
 import os
 import shutil
 import signal
@@ -49,7 +57,7 @@ import time
 import urllib.parse
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-DEFAULT_HOST = os.path.join(REPO, "build", "bench", "app", "quillmoor")
+DEFAULT_HOST = os.path.join(REPO, "build", "bench", "app", "quillmoor-host")
 CHROMIUM = "/usr/bin/chromium"
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
@@ -81,6 +89,7 @@ PLAYER_OPTIONS = {
     "warnOnUnsupportedContent": False,
     "showSwfDownload": False,
     "logLevel": "warn",
+    "backgroundExecutionMode": "none",
 }
 
 PAGE = """<!DOCTYPE html>
@@ -95,6 +104,7 @@ window.RufflePlayer.config = {publicPath: new URL("ruffle/", document.baseURI).h
 </head><body><script>
 "use strict";
 const RUN = __RUN__, TRIPS = __TRIPS__, CONFIG = __CONFIG__, OPTIONS = __OPTIONS__;
+const PARAMETERS = TRIPS > 0 ? "bench=" + TRIPS : "";
 // The player names the renderer it chose in one console line; keep it for the report.
 // The same line tells when the player's instance exists (its code and wasm loaded).
 let renderer = "", playerUp = null;
@@ -151,7 +161,8 @@ function onFSCommand(command, arg) {
 player = window.RufflePlayer.newest().createPlayer();
 document.body.append(player);
 player.ruffle().addFSCommandHandler(onFSCommand);
-player.ruffle().load(Object.assign({url: "QLMR.swf", parameters: "bench=" + TRIPS}, OPTIONS))
+document.addEventListener("visibilitychange", () => report("visibility", {state: document.visibilityState}));
+player.ruffle().load(Object.assign({url: "QLMR.swf", parameters: PARAMETERS}, OPTIONS))
   .catch((e) => report("error", {message: "load: " + e}));
 </script></body></html>
 """
@@ -309,16 +320,20 @@ def end_tree(proc):
 
 
 class VirtualDisplay:
-    """Xvfb of our own for the host; -noreset so that it stays the same between runs."""
+    """Xvfb of our own for the host, at the game's own screen size (what a player's display is
+    switched to), with a window manager so that the game can be minimized; -noreset so that it
+    stays the same between runs."""
 
-    def __init__(self):
+    def __init__(self, size):
+        self.size = size
         self.proc = None
         self.display = None
+        self.window_manager = None
 
     def __enter__(self):
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-noreset",
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.size + "x24", "-noreset",
              "-nolisten", "tcp"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
@@ -337,12 +352,17 @@ class VirtualDisplay:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number[0]
         DISPLAY_SERVER.append(self.proc.pid)
+        self.window_manager = subprocess.Popen(
+            ["openbox"], env=dict(os.environ, DISPLAY=self.display), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        DISPLAY_SERVER.append(self.window_manager.pid)
         return self
 
     def __exit__(self, *exc):
-        if self.proc.pid in DISPLAY_SERVER:
-            DISPLAY_SERVER.remove(self.proc.pid)
-        end_tree(self.proc)
+        for proc in (self.window_manager, self.proc):
+            if proc.pid in DISPLAY_SERVER:
+                DISPLAY_SERVER.remove(proc.pid)
+            end_tree(proc)
 
 
 # ----------------------------------------------------------------------------- statistics
@@ -382,18 +402,99 @@ def unescape(field):
     return "".join(out)
 
 
-def run_host(host, display, trips, timeout, warmup):
+def host_data_and_env(display):
+    """A data folder of the run's own with a config.dat in it, and the host's environment: what
+    ./run gives the host without a GPU."""
     appdata = tempfile.mkdtemp(prefix="qlmr-bench-host-")
     folder = os.path.join(appdata, "Orvanta Games", "Quillmoor")
     os.makedirs(folder)
     with open(os.path.join(folder, "config.dat"), "w", newline="") as f:
         f.write(CONFIG_TEXT)
+    runtime = os.path.join(appdata, "runtime")
+    os.makedirs(runtime, mode=0o700)
     env = dict(os.environ)
     env.update({"DISPLAY": display, "APPDATA": appdata, "QT_QPA_PLATFORM": "xcb",
-                "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu", "QT_QUICK_BACKEND": "software",
+                "XDG_RUNTIME_DIR": runtime, "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
                 # The page's console at debug level: the player names its renderer there.
                 "QT_LOGGING_RULES": "quillmoor.player.debug=true"})
     env.pop("WAYLAND_DISPLAY", None)
+    env.pop("QT_QUICK_BACKEND", None)
+    return appdata, env
+
+
+def cpu_window(root, seconds):
+    """Cores the tree used over the next `seconds`."""
+    start_pids, start_stats = tree_pids(root)
+    t0 = time.monotonic()
+    before = {pid: start_stats[pid][2] for pid in start_pids}
+    time.sleep(seconds)
+    pids, stats = tree_pids(root)
+    elapsed = time.monotonic() - t0
+    ticks = sum(stats[pid][2] - before.get(pid, 0) for pid in pids if pid in stats)
+    return ticks / CLK_TCK / elapsed
+
+
+def measure_play(root, spawned, settle, seconds, hide, is_hidden):
+    """CPU while the movie plays its first screen (from `settle` seconds after the spawn, for
+    `seconds`), then while it is out of sight: `hide()` minimizes or hides it and
+    `is_hidden(deadline)` waits until the page knows."""
+    left = settle - (time.monotonic() - spawned)
+    if left > 0:
+        time.sleep(left)
+    playing = cpu_window(root, seconds)
+    hide()
+    if not is_hidden(time.monotonic() + 10):
+        raise RuntimeError("the page was not told it is out of sight")
+    time.sleep(2)
+    return {"cpu_play_cores": playing, "cpu_hidden_cores": cpu_window(root, seconds)}
+
+
+def run_host_play(host, display, settle, seconds, timeout):
+    """The host playing the movie's first screen, then minimized."""
+    appdata, env = host_data_and_env(display)
+    log = []
+    proc = None
+    try:
+        spawned = time.monotonic()
+        proc = subprocess.Popen([host, "--trace"], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, start_new_session=True)
+
+        def read_errors():
+            for raw in proc.stderr:
+                log.append(raw.decode("utf-8", "replace").rstrip("\n"))
+
+        threading.Thread(target=read_errors, daemon=True).start()
+
+        def wait_log(text, deadline):
+            while time.monotonic() < deadline:
+                if any(text in line for line in log):
+                    return True
+                time.sleep(0.1)
+            return False
+
+        if not wait_log("Used renderer", spawned + timeout):
+            raise RuntimeError("host: the movie did not start; log:\n  " + "\n  ".join(log[-20:]))
+
+        def minimize():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillmoor$"],
+                                   env=env, capture_output=True, text=True).stdout.split()
+            if not found:
+                raise RuntimeError("host: its window is not to be found")
+            for window in found:
+                subprocess.run(["xdotool", "windowminimize", "--sync", window], env=env,
+                               timeout=10)
+
+        result = {"side": "host"}
+        result.update(measure_play(proc.pid, spawned, settle, seconds, minimize,
+                                   lambda deadline: wait_log("page hidden", deadline)))
+        return result
+    finally:
+        end_tree(proc)
+        shutil.rmtree(appdata, ignore_errors=True)
+
+
+def run_host(host, display, trips, timeout, warmup):
+    appdata, env = host_data_and_env(display)
 
     lines = []            # (monotonic read time, raw trace line)
     log = []
@@ -457,7 +558,8 @@ def run_host(host, display, trips, timeout, warmup):
         result["player_up_s"] = result.pop("player_up") - t0
     asks = [r for r in records if r[2] == "command" and r[3][0] == "ReadConfigData"]
     echoes = [r for r in records if r[2] == "command" and r[3][0] == "echo:ConfigDataReadComplete"]
-    invokes = [r for r in records if r[2] == "invoke"]
+    # The answers; the window manager's focus brings the movie other calls besides.
+    invokes = [r for r in records if r[2] == "invoke" and '"ConfigDataReadComplete"' in r[3][0]]
     if len(asks) != trips or len(echoes) != trips or len(invokes) != trips:
         raise RuntimeError(f"host: {len(asks)} asks, {len(invokes)} answers, {len(echoes)} echoes "
                            f"for {trips} trips")
@@ -536,9 +638,9 @@ def make_server(app_dir, trips, reports, on_done, renderer):
         def do_GET(self):
             path = urllib.parse.urlsplit(self.path).path
             parts = path.strip("/").split("/")
-            if len(parts) == 2 and parts[1] == "bench.html":
+            if len(parts) == 2 and parts[1] in ("bench.html", "play.html"):
                 page = (PAGE.replace("__RUN__", json.dumps(parts[0]))
-                        .replace("__TRIPS__", str(trips))
+                        .replace("__TRIPS__", str(trips if parts[1] == "bench.html" else 0))
                         .replace("__CONFIG__", json.dumps(CONFIG_TEXT))
                         .replace("__OPTIONS__", json.dumps(
                             dict(PLAYER_OPTIONS, **({"preferredRenderer": renderer} if renderer else {})))))
@@ -584,6 +686,63 @@ def make_server(app_dir, trips, reports, on_done, renderer):
     return Server(("127.0.0.1", 0), Handler)
 
 
+class DevToolsPipe:
+    """Chromium's DevTools protocol over --remote-debugging-pipe (it reads fd 3, writes fd 4):
+    JSON messages ended by a NUL byte."""
+
+    def __init__(self):
+        def high(fd):
+            # Above 4, so that moving the child's ends onto 3 and 4 overwrites none of them.
+            moved = fcntl.fcntl(fd, fcntl.F_DUPFD_CLOEXEC, 10)
+            os.close(fd)
+            return moved
+
+        self.to_child, self.ours_write = map(high, os.pipe())
+        self.ours_read, self.from_child = map(high, os.pipe())
+        self.buffer = b""
+        self.next_id = 0
+
+    def child_setup(self):
+        # dup2 leaves the new descriptors open across exec.
+        os.dup2(self.to_child, 3)
+        os.dup2(self.from_child, 4)
+
+    def started(self):
+        os.close(self.to_child)
+        os.close(self.from_child)
+
+    def call(self, method, params=None, session=None, timeout=10):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self.ours_write, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            while b"\0" not in self.buffer:
+                if time.monotonic() > deadline:
+                    raise RuntimeError(f"browser: no answer to {method}")
+                ready, _, _ = select.select([self.ours_read], [], [], 0.5)
+                if ready:
+                    chunk = os.read(self.ours_read, 65536)
+                    if not chunk:
+                        raise RuntimeError("browser: its DevTools pipe closed")
+                    self.buffer += chunk
+            raw, self.buffer = self.buffer.split(b"\0", 1)
+            answer = json.loads(raw)
+            if answer.get("id") == self.next_id:
+                if "error" in answer:
+                    raise RuntimeError(f"browser: {method}: {answer['error']}")
+                return answer.get("result", {})
+
+    def close(self):
+        for fd in (self.ours_write, self.ours_read):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+
 class Browser:
     def __init__(self, app_dir, trips, renderer=None):
         self.reports = Reports()
@@ -606,14 +765,52 @@ class Browser:
         self.server.shutdown()
         self.server.server_close()
 
+    def arguments(self, profile, run_id, page):
+        return [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                "--no-first-run", "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", f"--user-data-dir={profile}/data",
+                "--autoplay-policy=no-user-gesture-required", "--window-size=1024,768",
+                f"http://127.0.0.1:{self.port}/{run_id}/{page}"]
+
+    def run_play(self, run_id, settle, seconds, timeout):
+        """The movie's first screen playing in the page, then the page hidden behind a new tab
+        (headless Chromium tells a page in a background tab that it is hidden)."""
+        profile = tempfile.mkdtemp(prefix="qlmr-bench-chromium-")
+        pipe = DevToolsPipe()
+        proc = None
+        try:
+            args = self.arguments(profile, run_id, "play.html")
+            args.insert(1, "--remote-debugging-pipe")
+            spawned = time.monotonic()
+            proc = subprocess.Popen(args, env={k: v for k, v in os.environ.items() if k != "DISPLAY"},
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    stdin=subprocess.DEVNULL, start_new_session=True,
+                                    # Python's own descriptors are closed at exec anyway;
+                                    # closing the rest would close the pipe's 3 and 4.
+                                    preexec_fn=pipe.child_setup, close_fds=False)
+            pipe.started()
+            if not self.reports.wait(run_id, "ready", spawned + timeout):
+                raise RuntimeError("browser: the movie did not start")
+
+            def hide():
+                pipe.call("Target.createTarget", {"url": "about:blank"})
+
+            def is_hidden(deadline):
+                got = self.reports.wait(run_id, "visibility", deadline)
+                return bool(got) and got[2].get("state") == "hidden"
+
+            result = {"side": "browser"}
+            result.update(measure_play(proc.pid, spawned, settle, seconds, hide, is_hidden))
+            return result
+        finally:
+            end_tree(proc)
+            pipe.close()
+            shutil.rmtree(profile, ignore_errors=True)
+
     def run(self, run_id, trips, timeout, warmup):
         profile = tempfile.mkdtemp(prefix="qlmr-bench-chromium-")
         log_path = os.path.join(profile, "chromium.log")
-        url = f"http://127.0.0.1:{self.port}/{run_id}/bench.html"
-        args = [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", f"--user-data-dir={profile}/data",
-                "--autoplay-policy=no-user-gesture-required", "--window-size=1024,768", url]
+        args = self.arguments(profile, run_id, "bench.html")
         env = dict(os.environ)
         env.pop("DISPLAY", None)
         result = {"side": "browser"}
@@ -669,7 +866,10 @@ COLUMNS = [("player_up_s", "player s", "{:.3f}"), ("start_s", "start s", "{:.3f}
            ("probe_ms", "probe ms", "{:.1f}")]
 
 
-def summarize(runs):
+PLAY_KEYS = ("cpu_play_cores", "cpu_hidden_cores")
+
+
+def summarize(runs, plays=()):
     summary = {}
     for side in ("host", "browser"):
         mine = [r for r in runs if r["side"] == side]
@@ -683,20 +883,27 @@ def summarize(runs):
         summary[side] = {key: statistics.median(r[key] for r in mine if key in r)
                          if any(key in r for r in mine) else float("nan") for key in keys}
         summary[side]["renderers"] = sorted({r.get("renderer", "") for r in mine})
+        for key in PLAY_KEYS:
+            values = [p[key] for p in plays if p["side"] == side]
+            summary[side][key] = statistics.median(values) if values else float("nan")
     summary["ratio"] = {key: (summary["host"][key] / summary["browser"][key]
                               if summary["browser"][key] else float("nan"))
-                        for key, _, _ in COLUMNS
+                        for key in [k for k, _, _ in COLUMNS] + list(PLAY_KEYS)
                         if key not in ("processes", "other_cpu_s", "stolen_s", "probe_ms")}
-    h, b = summary["host"], summary["browser"]
+    h, ratio = summary["host"], summary["ratio"]
     summary["goals"] = {
-        "start_no_worse": h["start_s"] <= b["start_s"],
-        "memory_no_worse": h["pss_mib"] <= b["pss_mib"],
-        "rtt_median_under_1ms": h["rtt_median_ms"] < 1.0,
+        "start_at_most_0.8x": ratio["start_s"] <= 0.8,
+        "memory_at_most_0.8x": ratio["pss_mib"] <= 0.8,
+        "rtt_median_at_most_0.5ms": h["rtt_median_ms"] <= 0.5,
+        "rtt_p95_at_most_3ms": h["rtt_p95_ms"] <= 3.0,
     }
+    if plays:
+        summary["goals"]["cpu_playing_at_most_1.0x"] = ratio["cpu_play_cores"] <= 1.0
+        summary["goals"]["cpu_minimized_under_0.05_cores"] = h["cpu_hidden_cores"] < 0.05
     return summary
 
 
-def print_table(runs, summary, args, xvfb_pss, out):
+def print_table(runs, plays, summary, args, xvfb_pss, out):
     def emit(*items):
         print(*items, file=out)
 
@@ -742,10 +949,23 @@ def print_table(runs, summary, args, xvfb_pss, out):
                                                      ",".join(b["renderers"]) or "?"))
     emit("the host's Xvfb (headless Chromium needs none; not in the host's figures): %.1f MiB "
          "PSS, %.2f CPU s per host run (median)" % (xvfb_pss, h["display_cpu_s"]))
-    goals = summary["goals"]
-    emit("goals: start no worse than browser: %s; memory no worse: %s; host rtt median < 1 ms: %s" % (
-        *("yes" if goals[k] else "NO" for k in ("start_no_worse", "memory_no_worse",
-                                                 "rtt_median_under_1ms")),))
+    if plays:
+        emit()
+        emit("CPU, cores, the movie's first screen: playing (seconds %g to %g after the start), "
+             "then minimized (host) or in a background tab (browser), %g s each" % (
+                 args.settle, args.settle + args.play_seconds, args.play_seconds))
+        for p in plays:
+            emit("  round %d %-8s playing %.3f  out of sight %.3f" % (
+                p["round"], p["side"], p["cpu_play_cores"], p["cpu_hidden_cores"]))
+        emit("  median   host     playing %.3f  out of sight %.3f" % (
+            h["cpu_play_cores"], h["cpu_hidden_cores"]))
+        emit("  median   browser  playing %.3f  out of sight %.3f" % (
+            b["cpu_play_cores"], b["cpu_hidden_cores"]))
+        emit("  ratio    h/b      playing %.2f  out of sight %.2f" % (
+            ratio["cpu_play_cores"], ratio["cpu_hidden_cores"]))
+    emit()
+    emit("goals: " + "; ".join(f"{name.replace('_', ' ')}: {'yes' if met else 'NO'}"
+                               for name, met in summary["goals"].items()))
 
 
 def main():
@@ -768,6 +988,16 @@ def main():
     parser.add_argument("--retries", type=int, default=2,
                         help="run again, up to this many times, a run that other work on the "
                              "machine disturbed (default 2); the last attempt counts")
+    parser.add_argument("--play-seconds", type=float, default=10,
+                        help="per round and side, a run of the movie's first screen measured "
+                             "this many seconds playing and as long out of sight; 0: none "
+                             "(default 10)")
+    parser.add_argument("--settle", type=float, default=8,
+                        help="seconds from the start to the CPU measurement (default 8)")
+    parser.add_argument("--display-size", default="1024x768",
+                        help="the host's virtual screen (default 1024x768: the game's own size, "
+                             "which a player's display is switched to; the browser's window has "
+                             "the same size)")
     parser.add_argument("--json", action="store_true",
                         help="print the results as JSON on stdout (the table goes to stderr)")
     parser.add_argument("--keep-trips", action="store_true", help="with --json: every trip time")
@@ -785,10 +1015,11 @@ def main():
     timeout = args.timeout or 60 + 0.1 * args.trips
 
     runs = []
+    plays = []
     browser = None
     xvfb_pss = float("nan")
     try:
-        with VirtualDisplay() as display:
+        with VirtualDisplay(args.display_size) as display:
             browser = Browser(app_dir, args.trips,
                               None if args.browser_renderer == "auto" else args.browser_renderer)
             for rnd in range(1, args.rounds + 1):
@@ -810,22 +1041,35 @@ def main():
                         if r["other_cpu_s"] <= DISTURBED_S:
                             break
                     runs.append(r)
+                    if args.play_seconds > 0:
+                        wait_for_quiet(args.quiet_wait)
+                        if side == "host":
+                            p = run_host_play(host, display.display, args.settle,
+                                              args.play_seconds, timeout)
+                        else:
+                            p = browser.run_play(f"p{rnd}", args.settle, args.play_seconds,
+                                                 timeout)
+                        p.update(round=rnd)
+                        print(f"round {rnd} {side}: CPU playing {p['cpu_play_cores']:.3f} cores, "
+                              f"out of sight {p['cpu_hidden_cores']:.3f}", file=sys.stderr)
+                        plays.append(p)
             xvfb_pss = memory_of([display.proc.pid])[0] / 1024.0
     finally:
         if browser:
             browser.close()
 
-    summary = summarize(runs)
+    summary = summarize(runs, plays)
     if args.json:
         if not args.keep_trips:
             for r in runs:
                 r.pop("rtt_ms", None)
                 r.pop("inside_ms", None)
         json.dump({"trips": args.trips, "rounds": args.rounds, "warmup": args.warmup,
-                   "host": host, "xvfb_pss_mib": xvfb_pss, "runs": runs, "summary": summary},
+                   "host": host, "xvfb_pss_mib": xvfb_pss, "runs": runs, "plays": plays,
+                   "summary": summary},
                   sys.stdout, indent=1)
         print()
-    print_table(runs, summary, args, xvfb_pss, sys.stderr if args.json else sys.stdout)
+    print_table(runs, plays, summary, args, xvfb_pss, sys.stderr if args.json else sys.stdout)
     return 0
 
 
