@@ -37,6 +37,10 @@ QList<QByteArray> engineSwitches(bool trace)
         "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
         "--host-resolver-rules=MAP * ~NOTFOUND",
         "--disable-quic",
+        // The player's code is one large WebAssembly module of which a game calls a small part:
+        // compiled function by function when first called, it starts sooner and takes less
+        // memory than compiled whole before the first frame.
+        "--js-flags=--wasm-lazy-compilation",
     };
     if (HostPlatform::runsAsSuperuser() &&
         !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
