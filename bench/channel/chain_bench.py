@@ -57,7 +57,8 @@ import time
 import urllib.parse
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-DEFAULT_HOST = os.path.join(REPO, "build", "bench", "app", "quillmoor-host")
+# What the player starts: the launcher, which becomes the game in the same process.
+DEFAULT_HOST = os.path.join(REPO, "build", "bench", "app", "quillmoor")
 CHROMIUM = "/usr/bin/chromium"
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
