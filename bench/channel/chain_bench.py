@@ -28,7 +28,8 @@ Then, per round and side, a run in the movie's ordinary mode (its first screen, 
 second): the tree's CPU from --settle seconds after the start for --play-seconds while it plays,
 then as long again out of sight: the host's window minimized (the host's virtual display has a
 window manager for it), the browser's page behind a new tab opened over the DevTools pipe
-(headless Chromium hides a background tab's page). Both pages say when they are hidden.
+(headless Chromium hides a background tab's page), or with --browser-on-screen the browser's
+window on the host's screen, minimized like the host. Both pages say when they are hidden.
 The host's display has the game's own size (--display-size), what a player's screen is
 switched to, and the browser's window the same.
 The player draws with the same renderer on both sides (canvas, which is what the host's view
@@ -773,17 +774,28 @@ class Browser:
                 "--autoplay-policy=no-user-gesture-required", "--window-size=1024,768",
                 f"http://127.0.0.1:{self.port}/{run_id}/{page}"]
 
-    def run_play(self, run_id, settle, seconds, timeout):
-        """The movie's first screen playing in the page, then the page hidden behind a new tab
-        (headless Chromium tells a page in a background tab that it is hidden)."""
+    def run_play(self, run_id, settle, seconds, timeout, display=None):
+        """The movie's first screen playing in the page, then the page out of sight: headless,
+        behind a new tab (headless Chromium tells a page in a background tab that it is hidden);
+        with `display`, the browser shows its window there, as the host does, and is minimized
+        like the host."""
         profile = tempfile.mkdtemp(prefix="qlmr-bench-chromium-")
         pipe = DevToolsPipe()
         proc = None
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         try:
             args = self.arguments(profile, run_id, "play.html")
             args.insert(1, "--remote-debugging-pipe")
+            if display:
+                env["DISPLAY"] = display
+                env.pop("WAYLAND_DISPLAY", None)
+                url = args.pop()
+                args = [a for a in args if a != "--headless"] + [
+                    "--ozone-platform=x11", "--test-type", "--password-store=basic",
+                    "--no-default-browser-check", "--window-position=0,0",
+                    f"--app={url}"]
             spawned = time.monotonic()
-            proc = subprocess.Popen(args, env={k: v for k, v in os.environ.items() if k != "DISPLAY"},
+            proc = subprocess.Popen(args, env=env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                     stdin=subprocess.DEVNULL, start_new_session=True,
                                     # Python's own descriptors are closed at exec anyway;
@@ -794,7 +806,17 @@ class Browser:
                 raise RuntimeError("browser: the movie did not start")
 
             def hide():
-                pipe.call("Target.createTarget", {"url": "about:blank"})
+                if not display:
+                    pipe.call("Target.createTarget", {"url": "about:blank"})
+                    return
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class",
+                                        "chromium"], env=env, capture_output=True,
+                                       text=True).stdout.split()
+                if not found:
+                    raise RuntimeError("browser: its window is not to be found")
+                for window in found:
+                    subprocess.run(["xdotool", "windowminimize", "--sync", window], env=env,
+                                   timeout=10)
 
             def is_hidden(deadline):
                 got = self.reports.wait(run_id, "visibility", deadline)
@@ -953,8 +975,11 @@ def print_table(runs, plays, summary, args, xvfb_pss, out):
     if plays:
         emit()
         emit("CPU, cores, the movie's first screen: playing (seconds %g to %g after the start), "
-             "then minimized (host) or in a background tab (browser), %g s each" % (
-                 args.settle, args.settle + args.play_seconds, args.play_seconds))
+             "then %s, %g s each" % (
+                 args.settle, args.settle + args.play_seconds,
+                 "both minimized, the browser's window on the host's screen (the X server's "
+                 "own CPU counted on neither side)" if args.browser_on_screen else
+                 "minimized (host) or in a background tab (headless browser)", args.play_seconds))
         for p in plays:
             emit("  round %d %-8s playing %.3f  out of sight %.3f" % (
                 p["round"], p["side"], p["cpu_play_cores"], p["cpu_hidden_cores"]))
@@ -999,6 +1024,11 @@ def main():
                         help="the host's virtual screen (default 1024x768: the game's own size, "
                              "which a player's display is switched to; the browser's window has "
                              "the same size)")
+    parser.add_argument("--browser-on-screen", action="store_true",
+                        help="the browser's play runs show its window on the host's virtual "
+                             "screen (not headless; the window manager's frame leaves its page "
+                             "a little smaller than the screen), so that it too puts every "
+                             "frame on a display, and are minimized like the host")
     parser.add_argument("--json", action="store_true",
                         help="print the results as JSON on stdout (the table goes to stderr)")
     parser.add_argument("--keep-trips", action="store_true", help="with --json: every trip time")
@@ -1012,7 +1042,8 @@ def main():
     for needed in (host, os.path.join(app_dir, "QLMR.swf"), os.path.join(app_dir, "ruffle", "ruffle.js"),
                    CHROMIUM):
         if not os.path.exists(needed):
-            parser.error(f"missing: {needed}")
+            hint = " (Debian's chromium package: apt-get install chromium)" if needed == CHROMIUM else ""
+            parser.error(f"missing: {needed}{hint}")
     timeout = args.timeout or 60 + 0.1 * args.trips
 
     runs = []
@@ -1049,7 +1080,8 @@ def main():
                                               args.play_seconds, timeout)
                         else:
                             p = browser.run_play(f"p{rnd}", args.settle, args.play_seconds,
-                                                 timeout)
+                                                 timeout, display.display
+                                                 if args.browser_on_screen else None)
                         p.update(round=rnd)
                         print(f"round {rnd} {side}: CPU playing {p['cpu_play_cores']:.3f} cores, "
                               f"out of sight {p['cpu_hidden_cores']:.3f}", file=sys.stderr)
