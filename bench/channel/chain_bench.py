@@ -451,6 +451,16 @@ def measure_play(root, spawned, settle, seconds, hide, is_hidden):
     return {"cpu_play_cores": playing, "cpu_hidden_cores": cpu_window(root, seconds)}
 
 
+def minimize(env, side, *search):
+    """Minimizes the visible windows that `xdotool search` finds on env's display."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", *search], env=env,
+                           capture_output=True, text=True).stdout.split()
+    if not found:
+        raise RuntimeError(f"{side}: its window is not to be found")
+    for window in found:
+        subprocess.run(["xdotool", "windowminimize", "--sync", window], env=env, timeout=10)
+
+
 def run_host_play(host, display, settle, seconds, timeout):
     """The host playing the movie's first screen, then minimized."""
     appdata, env = host_data_and_env(display)
@@ -477,17 +487,9 @@ def run_host_play(host, display, settle, seconds, timeout):
         if not wait_log("Used renderer", spawned + timeout):
             raise RuntimeError("host: the movie did not start; log:\n  " + "\n  ".join(log[-20:]))
 
-        def minimize():
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quillmoor$"],
-                                   env=env, capture_output=True, text=True).stdout.split()
-            if not found:
-                raise RuntimeError("host: its window is not to be found")
-            for window in found:
-                subprocess.run(["xdotool", "windowminimize", "--sync", window], env=env,
-                               timeout=10)
-
         result = {"side": "host"}
-        result.update(measure_play(proc.pid, spawned, settle, seconds, minimize,
+        result.update(measure_play(proc.pid, spawned, settle, seconds,
+                                   lambda: minimize(env, "host", "--name", "^Quillmoor$"),
                                    lambda deadline: wait_log("page hidden", deadline)))
         return result
     finally:
@@ -746,7 +748,8 @@ class DevToolsPipe:
 
 
 class Browser:
-    def __init__(self, app_dir, trips, renderer=None):
+    def __init__(self, app_dir, trips, window_size, renderer=None):
+        self.window_size = window_size
         self.reports = Reports()
         self.procs = {}
         self.busy_at_spawn = {}
@@ -767,12 +770,17 @@ class Browser:
         self.server.shutdown()
         self.server.server_close()
 
-    def arguments(self, profile, run_id, page):
-        return [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", f"--user-data-dir={profile}/data",
-                "--autoplay-policy=no-user-gesture-required", "--window-size=1024,768",
-                f"http://127.0.0.1:{self.port}/{run_id}/{page}"]
+    def arguments(self, profile, run_id, page, on_screen=False):
+        url = f"http://127.0.0.1:{self.port}/{run_id}/{page}"
+        common = [CHROMIUM, "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update",
+                  "--disable-sync", f"--user-data-dir={profile}/data",
+                  "--autoplay-policy=no-user-gesture-required",
+                  "--window-size=" + self.window_size.replace("x", ",")]
+        if not on_screen:
+            return common[:1] + ["--headless"] + common[1:] + [url]
+        return common + ["--ozone-platform=x11", "--test-type", "--password-store=basic",
+                         "--no-default-browser-check", "--window-position=0,0", f"--app={url}"]
 
     def run_play(self, run_id, settle, seconds, timeout, display=None):
         """The movie's first screen playing in the page, then the page out of sight: headless,
@@ -783,17 +791,12 @@ class Browser:
         pipe = DevToolsPipe()
         proc = None
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        if display:
+            env["DISPLAY"] = display
+            env.pop("WAYLAND_DISPLAY", None)
         try:
-            args = self.arguments(profile, run_id, "play.html")
+            args = self.arguments(profile, run_id, "play.html", on_screen=bool(display))
             args.insert(1, "--remote-debugging-pipe")
-            if display:
-                env["DISPLAY"] = display
-                env.pop("WAYLAND_DISPLAY", None)
-                url = args.pop()
-                args = [a for a in args if a != "--headless"] + [
-                    "--ozone-platform=x11", "--test-type", "--password-store=basic",
-                    "--no-default-browser-check", "--window-position=0,0",
-                    f"--app={url}"]
             spawned = time.monotonic()
             proc = subprocess.Popen(args, env=env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -809,14 +812,7 @@ class Browser:
                 if not display:
                     pipe.call("Target.createTarget", {"url": "about:blank"})
                     return
-                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class",
-                                        "chromium"], env=env, capture_output=True,
-                                       text=True).stdout.split()
-                if not found:
-                    raise RuntimeError("browser: its window is not to be found")
-                for window in found:
-                    subprocess.run(["xdotool", "windowminimize", "--sync", window], env=env,
-                                   timeout=10)
+                minimize(env, "browser", "--class", "chromium")
 
             def is_hidden(deadline):
                 got = self.reports.wait(run_id, "visibility", deadline)
@@ -1052,7 +1048,7 @@ def main():
     xvfb_pss = float("nan")
     try:
         with VirtualDisplay(args.display_size) as display:
-            browser = Browser(app_dir, args.trips,
+            browser = Browser(app_dir, args.trips, args.display_size,
                               None if args.browser_renderer == "auto" else args.browser_renderer)
             for rnd in range(1, args.rounds + 1):
                 for side in ("host", "browser"):
