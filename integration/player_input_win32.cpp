@@ -12,37 +12,21 @@ using Input = RightClickModule2::Input;
 constexpr wchar_t kPreviousProperty[] = L"Quillmoor.PreviousWindowProc";
 constexpr wchar_t kFilterProperty[] = L"Quillmoor.InputFilter";
 
-Input keyDown(WPARAM key)
+// The keys the filter hears of, pressed (down) or released.
+Input keyInput(WPARAM key, bool down)
 {
     switch (key) {
     case VK_APPS:
-        return Input::MenuKeyDown;
+        return down ? Input::MenuKeyDown : Input::MenuKeyUp;
     case VK_CONTROL:
     case VK_LCONTROL:
     case VK_RCONTROL:
-        return Input::CtrlDown;
+        return down ? Input::CtrlDown : Input::CtrlUp;
     case VK_RETURN:
-        return Input::EnterDown;
+        return down ? Input::EnterDown : Input::Other;
     case VK_LWIN:
     case VK_RWIN:
-        return Input::SuperDown;
-    default:
-        return Input::Other;
-    }
-}
-
-Input keyUp(WPARAM key)
-{
-    switch (key) {
-    case VK_APPS:
-        return Input::MenuKeyUp;
-    case VK_CONTROL:
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-        return Input::CtrlUp;
-    case VK_LWIN:
-    case VK_RWIN:
-        return Input::SuperUp;
+        return down ? Input::SuperDown : Input::SuperUp;
     default:
         return Input::Other;
     }
@@ -89,9 +73,9 @@ RightClickModule2::Event playerInputOf(unsigned message, std::uintptr_t wParam,
     case WM_CONTEXTMENU:
         return {Input::ContextMenuRequest, false};
     case WM_KEYDOWN:
-        return {keyDown(wParam), (lParam & repeated) != 0};
+        return {keyInput(wParam, true), (lParam & repeated) != 0};
     case WM_KEYUP:
-        return {keyUp(wParam), false};
+        return {keyInput(wParam, false), false};
     default:
         return {Input::Other, false};
     }

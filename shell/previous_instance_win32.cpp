@@ -12,6 +12,12 @@ struct Published
     std::uint32_t processId;
 };
 
+// Where the first game publishes its window: later starts read it there.
+std::wstring windowObject(const std::wstring& name)
+{
+    return L"Local\\" + name + L" window";
+}
+
 UINT raiseMessage()
 {
     static const UINT message = RegisterWindowMessageW(L"Orvanta Games Quillmoor: raise");
@@ -44,9 +50,7 @@ bool PreviousInstanceWin32::previousInstanceRunning()
     const DWORD error = GetLastError();
     if (!instance) {
         // Made by a process we may not open: a game runs, started with other rights.
-        if (error == ERROR_ACCESS_DENIED)
-            return true;
-        return false;
+        return error == ERROR_ACCESS_DENIED;
     }
     if (error == ERROR_ALREADY_EXISTS) {
         CloseHandle(instance);
@@ -54,9 +58,8 @@ bool PreviousInstanceWin32::previousInstanceRunning()
         return true;
     }
     m_instance = instance;
-    const std::wstring published = L"Local\\" + m_name + L" window";
     m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                   sizeof(Published), published.c_str());
+                                   sizeof(Published), windowObject(m_name).c_str());
     if (m_mapping)
         m_view = MapViewOfFile(m_mapping, FILE_MAP_WRITE, 0, 0, sizeof(Published));
     return false;
@@ -73,8 +76,7 @@ void PreviousInstanceWin32::setMainWindow(void* window)
 
 bool PreviousInstanceWin32::askToRaise() const
 {
-    const std::wstring name = L"Local\\" + m_name + L" window";
-    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, windowObject(m_name).c_str());
     if (!mapping)
         return false;
     Published published{};
