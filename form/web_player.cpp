@@ -28,6 +28,13 @@ namespace {
 
 const QUrl kHome(QStringLiteral("qlmr://app/player.html"));
 
+/// An address the page asked for, as the log shows it: the page is untrusted, and one address
+/// of megabytes would push everything else out of the log.
+QString shownAddress(const QUrl& url)
+{
+    return url.toDisplayString().left(200);
+}
+
 /// Keeps every request of the page on the application's own scheme. The player makes blob:
 /// and data: URLs of its own; nothing may reach the network or the rest of the disk.
 class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor
@@ -40,7 +47,7 @@ public:
         if (scheme == QLatin1StringView(AppSchemeHandler::scheme) || scheme == u"blob" ||
             scheme == u"data")
             return;
-        qCWarning(lcPlayer) << "blocked a request for" << info.requestUrl().toDisplayString();
+        qCWarning(lcPlayer) << "blocked a request for" << shownAddress(info.requestUrl());
         info.block(true);
     }
 };
@@ -68,8 +75,7 @@ void PlayerChannelObject::reportFailure(const QString& kind, const QString& deta
 }
 
 PlayerPage::PlayerPage(QWebEngineProfile* profile, QUrl home, QObject* parent)
-    : QWebEnginePage(profile, parent), m_home(std::move(home)),
-      m_openLink([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+    : QWebEnginePage(profile, parent), m_home(std::move(home))
 {
     m_clock.start();
     // Only reached once the engine's own popup blocker has let the window through: with
@@ -87,20 +93,19 @@ void PlayerPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
     const LinkPolicy::Verdict verdict =
         m_links.consider(url, request.isUserInitiated(), m_clock.elapsed());
     if (!verdict.allowed) {
-        qCWarning(lcPlayer).noquote() << "did not open the link" << url.toDisplayString().left(200)
-                                      << "because" << verdict.reason;
+        qCWarning(lcPlayer).noquote()
+            << "did not open the link" << shownAddress(url) << "because" << verdict.reason;
         return;
     }
-    if (!m_openLink(url))
-        qCWarning(lcPlayer).noquote()
-            << "the desktop could not open the link" << url.toDisplayString().left(200);
+    if (!QDesktopServices::openUrl(url))
+        qCWarning(lcPlayer).noquote() << "the desktop could not open the link" << shownAddress(url);
 }
 
 bool PlayerPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
 {
     if (isMainFrame && url == m_home)
         return true;
-    qCWarning(lcPlayer).noquote() << "the page may not navigate to" << url.toDisplayString();
+    qCWarning(lcPlayer).noquote() << "the page may not navigate to" << shownAddress(url);
     return false;
 }
 

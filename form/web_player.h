@@ -12,7 +12,6 @@
 #include <QUrl>
 #include <QVariantList>
 #include <QWebEnginePage>
-#include <functional>
 
 class AppSchemeHandler;
 class QTimer;
@@ -64,13 +63,7 @@ class PlayerPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    /// Hands a link to the desktop; true when it was handed over.
-    using LinkOpener = std::function<bool(const QUrl&)>;
-
     PlayerPage(QWebEngineProfile* profile, QUrl home, QObject* parent);
-
-    /// Replaces the desktop's default browser (QDesktopServices) as the way links go out.
-    void setLinkOpener(LinkOpener opener) { m_openLink = std::move(opener); }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -83,7 +76,6 @@ private:
 
     QUrl m_home;
     LinkPolicy m_links;
-    LinkOpener m_openLink;
     QElapsedTimer m_clock;
 };
 
