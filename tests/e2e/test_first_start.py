@@ -103,15 +103,20 @@ class OnTheGame(DisplayTestCase):
                 str(y + round(point[1] * scale)), "click", "1")
         time.sleep(0.3)
 
+    def type_argument(self, window, text, longest=20):
+        """Clicks into the bundled movie's argument field and replaces its text with text;
+        longest: how many characters the field may hold before."""
+        self.click(window, ARGUMENT_FIELD)
+        clear_field(self.display.display, longest)
+        xdotool(self.display.display, "type", "--delay", "40", text)
+        time.sleep(0.3)
+
 
 class Typing(OnTheGame):
     def type_and_send(self, host, window, text, command):
         """Clicks into the argument field, replaces its text, sends it with a button and checks
         that the host received it."""
-        self.click(window, ARGUMENT_FIELD)
-        clear_field(self.display.display)
-        xdotool(self.display.display, "type", "--delay", "40", text)
-        time.sleep(0.3)
+        self.type_argument(window, text)
         seen = len(host.run.records)
         self.click(window, button(command))
         record = host.wait_for(is_command(command), 20, start=seen)

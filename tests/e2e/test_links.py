@@ -9,7 +9,7 @@ import time
 import unittest
 
 from harness import LiveHost, TempFolder, install_copy, is_command, movie_vars
-from test_first_start import ARGUMENT_FIELD, OnTheGame, clear_field, xdotool
+from test_first_start import OnTheGame
 from test_sandbox import DevTools, free_port
 
 ARTIFACTS = os.environ.get("QLMR_ARTIFACTS", "/tmp")
@@ -62,11 +62,7 @@ class Links(OnTheGame):
     def open_in_movie(self, host, window, url):
         """Types url into the bundled movie's field and clicks OpenLink; returns once the
         click reached the movie."""
-        self.click(window, ARGUMENT_FIELD)
-        time.sleep(0.3)
-        clear_field(self.display.display, 80)
-        xdotool(self.display.display, "type", "--delay", "30", url)
-        time.sleep(0.3)
+        self.type_argument(window, url, longest=80)
         seen = len(host.run.records)
         self.click(window, OPEN_LINK_BUTTON)
         clicked = host.wait_for(
@@ -79,9 +75,8 @@ class Links(OnTheGame):
         window = self.game_window()
         seen = len(host.run.records)
         self.click(window, (300, 400))
-        self.assertIsNotNone(
-            host.wait_for(lambda r: r.kind == "command" and r.fields[0] == "input", 20,
-                          start=seen), "the movie no longer hears clicks")
+        self.assertIsNotNone(host.wait_for(is_command("input"), 20, start=seen),
+                             "the movie no longer hears clicks")
         self.assertIsNone(host.proc.poll())
 
     def test_a_click_opens_the_link_once_in_the_browser(self):
