@@ -3,9 +3,9 @@
 // (the host is gone, however it went) it puts back each setting that still shows what the host
 // set, and ends.
 
-#include "guard_ledger.h"
-#include "screen_saver_value.h"
-#include "xrandr_screen.h"
+#include "guard/guard_ledger.h"
+#include "guard/screen_saver_value.h"
+#include "x11/xrandr_screen.h"
 
 #include <X11/Xlib.h>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "screen_saver_x11.h"
+#include "integration/screen_saver_x11.h"
 
 #include <X11/Xlib.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "idle_inhibition.h"
-#include "screen_saver.h"
-#include "screen_saver_value.h"
-#include "setting_guard.h"
+#include "guard/screen_saver_value.h"
+#include "guard/setting_guard.h"
+#include "integration/idle_inhibition.h"
+#include "integration/screen_saver.h"
 
 #include <memory>
 #include <optional>

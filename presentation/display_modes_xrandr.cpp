@@ -1,7 +1,7 @@
-#include "display_modes_xrandr.h"
+#include "presentation/display_modes_xrandr.h"
 
-#include "guard_client.h"
-#include "xrandr_screen.h"
+#include "guard/setting_guard.h"
+#include "x11/xrandr_screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,7 @@ std::uint32_t reportedRefresh(double refresh)
     return rounded > 0 ? static_cast<std::uint32_t>(rounded) : NominalRefresh;
 }
 
-std::string describe(const XrandrScreen::Mode& mode)
+std::string describe(const ScreenOutputs::Mode& mode)
 {
     return std::to_string(mode.width) + "x" + std::to_string(mode.height) + "@" +
            std::to_string(reportedRefresh(mode.refresh)) + "Hz";
@@ -35,15 +35,23 @@ std::string settingFor(const std::string& output)
 
 std::unique_ptr<DisplayModesXrandr> DisplayModesXrandr::create(const std::string& displayName,
                                                                std::uint64_t window, int gameWidth,
-                                                               int gameHeight, GuardClient& guard,
+                                                               int gameHeight, SettingGuard& guard,
                                                                Log log, std::string& reason)
 {
     std::unique_ptr<XrandrScreen> screen = XrandrScreen::open(displayName, reason);
     if (!screen)
         return nullptr;
+    return create(std::move(screen), window, gameWidth, gameHeight, guard, std::move(log), reason);
+}
+
+std::unique_ptr<DisplayModesXrandr>
+DisplayModesXrandr::create(std::unique_ptr<ScreenOutputs> screen, std::uint64_t window,
+                           int gameWidth, int gameHeight, SettingGuard& guard, Log log,
+                           std::string& reason)
+{
     auto modes = std::unique_ptr<DisplayModesXrandr>(
         new DisplayModesXrandr(std::move(screen), window, guard, std::move(log)));
-    const std::optional<XrandrScreen::Output> output =
+    const std::optional<ScreenOutputs::Output> output =
         modes->m_screen->output(modes->chooseOutput());
     if (!output) {
         reason = "no connected output shows a mode";
@@ -63,8 +71,8 @@ std::unique_ptr<DisplayModesXrandr> DisplayModesXrandr::create(const std::string
     return modes;
 }
 
-DisplayModesXrandr::DisplayModesXrandr(std::unique_ptr<XrandrScreen> screen, std::uint64_t window,
-                                       GuardClient& guard, Log log)
+DisplayModesXrandr::DisplayModesXrandr(std::unique_ptr<ScreenOutputs> screen, std::uint64_t window,
+                                       SettingGuard& guard, Log log)
     : m_screen(std::move(screen)), m_window(window), m_guard(guard), m_log(std::move(log))
 {}
 
@@ -77,7 +85,7 @@ std::string DisplayModesXrandr::displayName() const
 
 std::string DisplayModesXrandr::chooseOutput()
 {
-    const std::vector<XrandrScreen::Output> outputs = m_screen->outputs();
+    const std::vector<ScreenOutputs::Output> outputs = m_screen->outputs();
     if (outputs.empty())
         return {};
     if (m_window != 0) {
@@ -99,7 +107,7 @@ std::string DisplayModesXrandr::chooseOutput()
 
 void DisplayModesXrandr::currentMode(ModeRecord& record)
 {
-    const std::optional<XrandrScreen::Output> output = m_screen->output(chooseOutput());
+    const std::optional<ScreenOutputs::Output> output = m_screen->output(chooseOutput());
     if (!output) {
         m_log(Severity::Warning,
               "the display's mode cannot be read: no connected output shows one");
@@ -123,7 +131,7 @@ void DisplayModesXrandr::requestMode(const ModeRecord& record)
                      strnlen(record.dmDeviceName.data(), record.dmDeviceName.size()));
     if (name.empty())
         name = chooseOutput();
-    const std::optional<XrandrScreen::Output> output = m_screen->output(name);
+    const std::optional<ScreenOutputs::Output> output = m_screen->output(name);
     if (!output) {
         m_log(Severity::Warning,
               "display mode not changed: the output " + name + " is gone or shows nothing");
@@ -131,7 +139,7 @@ void DisplayModesXrandr::requestMode(const ModeRecord& record)
     }
     const auto width = static_cast<int>(record.dmPelsWidth);
     const auto height = static_cast<int>(record.dmPelsHeight);
-    const XrandrScreen::Mode* chosen = nullptr;
+    const ScreenOutputs::Mode* chosen = nullptr;
     double distance = 0;
     for (const auto& mode : output->modes) {
         if (mode.width != width || mode.height != height)

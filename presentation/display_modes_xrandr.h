@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display_modes.h"
+#include "presentation/display_modes.h"
 
 #include <cstdint>
 #include <functional>
@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-class GuardClient;
-class XrandrScreen;
+class ScreenOutputs;
+class SettingGuard;
 
 /// The display modes of an X server through RandR: the output that holds the main window (else
 /// the primary, else the first connected), a mode of exactly the asked size at the refresh rate
@@ -30,7 +30,12 @@ public:
     /// game's size to switch to. window is the main window's X id, or 0.
     static std::unique_ptr<DisplayModesXrandr> create(const std::string& displayName,
                                                       std::uint64_t window, int gameWidth,
-                                                      int gameHeight, GuardClient& guard, Log log,
+                                                      int gameHeight, SettingGuard& guard, Log log,
+                                                      std::string& reason);
+    /// The same over a screen already open, the server's or another.
+    static std::unique_ptr<DisplayModesXrandr> create(std::unique_ptr<ScreenOutputs> screen,
+                                                      std::uint64_t window, int gameWidth,
+                                                      int gameHeight, SettingGuard& guard, Log log,
                                                       std::string& reason);
     ~DisplayModesXrandr() override;
 
@@ -42,13 +47,13 @@ public:
     void requestMode(const ModeRecord& record) override;
 
 private:
-    DisplayModesXrandr(std::unique_ptr<XrandrScreen> screen, std::uint64_t window,
-                       GuardClient& guard, Log log);
+    DisplayModesXrandr(std::unique_ptr<ScreenOutputs> screen, std::uint64_t window,
+                       SettingGuard& guard, Log log);
     std::string chooseOutput();
 
-    std::unique_ptr<XrandrScreen> m_screen;
+    std::unique_ptr<ScreenOutputs> m_screen;
     std::uint64_t m_window;
-    GuardClient& m_guard;
+    SettingGuard& m_guard;
     Log m_log;
     // Per output, the user's mode the guard holds for it.
     std::map<std::string, std::uint64_t> m_claimed;

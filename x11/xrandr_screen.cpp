@@ -1,4 +1,4 @@
-#include "xrandr_screen.h"
+#include "x11/xrandr_screen.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
