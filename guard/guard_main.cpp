@@ -5,13 +5,12 @@
 
 #include "guard/guard_ledger.h"
 #include "guard/screen_saver_value.h"
+#include "guard/setting_kinds.h"
 #include "x11/xrandr_screen.h"
 
 #include <X11/Xlib.h>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,15 +26,6 @@ void say(const std::string& line)
     const std::string text = "quillmoor.guard: " + line + "\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
 }
-
-/// A kind of setting the guard can read and put back, by the prefix of its name.
-struct SettingKind
-{
-    std::string_view prefix;
-    std::function<std::optional<std::string>(const std::string& name)> read;
-    std::function<bool(const std::string& name, const std::string& value, std::string& reason)>
-        write;
-};
 
 /// Display modes: "mode:OUTPUT", valued by RandR mode id. The X connection opens on first use,
 /// so that a guard with nothing to do never touches the server.
@@ -57,9 +47,8 @@ public:
 
     bool write(const std::string& output, const std::string& value, std::string& reason)
     {
-        std::uint64_t mode = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), mode);
-        if (error != std::errc{} || end != value.data() + value.size()) {
+        const std::optional<std::uint64_t> mode = parseModeId(value);
+        if (!mode) {
             reason = "\"" + value + "\" is not a mode id";
             return false;
         }
@@ -68,7 +57,7 @@ public:
             reason = m_reason;
             return false;
         }
-        return x->setMode(output, mode, reason);
+        return x->setMode(output, *mode, reason);
     }
 
 private:
@@ -146,15 +135,6 @@ private:
     std::map<std::string, Display*> m_displays;
 };
 
-const SettingKind* kindOf(const std::vector<SettingKind>& kinds, const std::string& setting)
-{
-    for (const SettingKind& kind : kinds) {
-        if (setting.size() > kind.prefix.size() && setting.starts_with(kind.prefix))
-            return &kind;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -206,7 +186,7 @@ int main(int argc, char* argv[])
 
     ModeSettings modes(display);
     ScreenSaverSettings screenSavers;
-    const std::vector<SettingKind> kinds = {
+    const SettingKinds kinds({
         {"mode:", [&](const std::string& name) { return modes.read(name); },
          [&](const std::string& name, const std::string& value, std::string& reason) {
              return modes.write(name, value, reason);
@@ -215,26 +195,17 @@ int main(int argc, char* argv[])
          [&](const std::string& name, const std::string& value, std::string& reason) {
              return screenSavers.write(name, value, reason);
          }},
-    };
-    const auto nameOf = [](const SettingKind& kind, const std::string& setting) {
-        return setting.substr(kind.prefix.size());
-    };
+    });
 
     std::vector<std::string> skipped;
     const std::vector<Restoration> due = dueRestorations(
-        ledger,
-        [&](const std::string& setting) -> std::optional<std::string> {
-            const SettingKind* kind = kindOf(kinds, setting);
-            return kind ? kind->read(nameOf(*kind, setting)) : std::nullopt;
-        },
-        &skipped);
+        ledger, [&](const std::string& setting) { return kinds.read(setting); }, &skipped);
     for (const std::string& line : skipped)
         say(line);
     int failures = 0;
     for (const Restoration& restoration : due) {
-        const SettingKind* kind = kindOf(kinds, restoration.setting);
         std::string reason;
-        if (kind && kind->write(nameOf(*kind, restoration.setting), restoration.value, reason)) {
+        if (kinds.write(restoration.setting, restoration.value, reason)) {
             say("the host is gone: " + restoration.setting + " is back to " + restoration.value);
         } else {
             say("the host is gone, but " + restoration.setting +

@@ -1,6 +1,7 @@
-#include "guard_client.h"
-#include "guard_ledger.h"
-#include "screen_saver_value.h"
+#include "guard/guard_client.h"
+#include "guard/guard_ledger.h"
+#include "guard/screen_saver_value.h"
+#include "guard/setting_kinds.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -220,6 +221,104 @@ TEST(GuardLedger, TheScreenSaverComesBackOnlyWhileTheServerShowsTheHostsSetting)
             EXPECT_TRUE(due.empty());
             EXPECT_EQ(skipped.size(), 1u);
         }
+    }
+}
+
+/// The guard's two kinds, each noting in `heard` what reached it.
+SettingKinds recordingKinds(std::vector<std::string>& heard)
+{
+    std::vector<SettingKind> kinds;
+    for (const std::string prefix : {"mode:", "screensaver:"}) {
+        kinds.push_back(
+            {prefix,
+             [&heard, prefix](const std::string& name) {
+                 heard.push_back(prefix + " read " + name);
+                 return std::optional<std::string>("1");
+             },
+             [&heard, prefix](const std::string& name, const std::string& value, std::string&) {
+                 heard.push_back(prefix + " write " + name + " " + value);
+                 return true;
+             }});
+    }
+    return SettingKinds(std::move(kinds));
+}
+
+TEST(SettingKinds, ASettingGoesToTheKindWhosePrefixItHasWithTheNameAfterIt)
+{
+    const struct
+    {
+        std::string setting;
+        // Empty: no kind takes the setting.
+        std::string kind;
+        std::string name;
+    } cases[] = {
+        {"mode:DUMMY0", "mode:", "DUMMY0"},
+        {"screensaver::0", "screensaver:", ":0"},
+        {"mode:mode:A", "mode:", "mode:A"},
+        {"screensaver:mode:A", "screensaver:", "mode:A"},
+        {"mode:", "", ""},
+        {"screensaver:", "", ""},
+        {"mode", "", ""},
+        {"MODE:DUMMY0", "", ""},
+        {"saver::0", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        std::vector<std::string> heard;
+        const SettingKinds kinds = recordingKinds(heard);
+        std::string reason;
+        const std::optional<std::string> read = kinds.read(c.setting);
+        const bool written = kinds.write(c.setting, "7", reason);
+        if (!c.kind.empty()) {
+            EXPECT_EQ(read, "1");
+            EXPECT_TRUE(written);
+            EXPECT_EQ(heard, (std::vector<std::string>{c.kind + " read " + c.name,
+                                                       c.kind + " write " + c.name + " 7"}));
+        } else {
+            EXPECT_EQ(read, std::nullopt);
+            EXPECT_FALSE(written);
+            EXPECT_FALSE(reason.empty());
+            EXPECT_TRUE(heard.empty());
+        }
+    }
+}
+
+TEST(SettingKinds, WhatAKindCannotReadOrWriteIsReportedAsItSaysSo)
+{
+    const SettingKinds kinds({{"mode:", [](const std::string&) { return std::nullopt; },
+                               [](const std::string&, const std::string&, std::string& reason) {
+                                   reason = "refused by the server";
+                                   return false;
+                               }}});
+    std::string reason;
+    EXPECT_EQ(kinds.read("mode:DUMMY0"), std::nullopt);
+    EXPECT_FALSE(kinds.write("mode:DUMMY0", "7", reason));
+    EXPECT_EQ(reason, "refused by the server");
+}
+
+TEST(SettingKinds, AModeIsItsIdInDecimalAndNothingElse)
+{
+    const struct
+    {
+        std::string_view value;
+        std::optional<std::uint64_t> mode;
+    } cases[] = {
+        {"453", 453},
+        {"0", 0},
+        {"18446744073709551615", 18446744073709551615u},
+        {"18446744073709551616", std::nullopt},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"0x1d", std::nullopt},
+        {"1024x768", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value));
+        EXPECT_EQ(parseModeId(c.value), c.mode);
     }
 }
 
