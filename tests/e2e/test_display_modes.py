@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from harness import DummyXorg, LiveHost, TempFolder, invocation, is_command, movie_vars
+from harness import DummyXorg, LiveHost, TempFolder, is_command, movie_vars
 from test_first_start import ARGUMENT_FIELD, button, clear_field, visible_windows, xdotool
 
 ARTIFACTS = os.environ.get("QLMR_ARTIFACTS", "/tmp")

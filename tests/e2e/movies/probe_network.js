@@ -47,7 +47,7 @@
         try {
             document.getElementById("flashPlayer").ruffle()
                 .callExternalInterface("probeResult", JSON.stringify(results));
-        } catch (e) {
+        } catch {
             // Run from outside the movie: the results stay in window.probeResults.
         }
     }, 5000);
