@@ -20,8 +20,8 @@ using Centre = std::optional<std::pair<int, int>>;
 // The user's desktop, the game's size at three rates, and other sizes an output offers.
 const Mode User{1, 1280, 1024, 60.02};
 const Mode Game60{10, 1024, 768, 60.0};
-const Mode Game75{11, 1024, 768, 75.03};
-const Mode Game85{12, 1024, 768, 84.96};
+const Mode Game75{11, 1024, 768, 75.0};
+const Mode Game85{12, 1024, 768, 85.0};
 const Mode Small{20, 800, 600, 60.32};
 const Mode Wide{30, 1024, 600, 74.0};
 const std::vector<Mode> Offered = {User, Game60, Game75, Game85, Small, Wide};
@@ -170,11 +170,19 @@ TEST(DisplayModesXrandr, AsksForTheModeOfExactlyTheSizeAtTheNearestRate)
         std::optional<std::uint64_t> chosen;
     };
     const std::vector<Row> rows = {
-        {request(1024, 768, 60), Game60.id},    {request(1024, 768, 70), Game75.id},
-        {request(1024, 768, 80), Game85.id},    {request(1024, 768, 200), Game85.id},
-        {request(1024, 768, 0), Game60.id},     {request(1024, 600, 60), Wide.id},
-        {request(800, 600, 85), Small.id},      {request(640, 480, 60), std::nullopt},
-        {request(768, 1024, 60), std::nullopt}, {request(1024, 768, 60, "GONE"), std::nullopt},
+        {request(1024, 768, 60), Game60.id},
+        {request(1024, 768, 70), Game75.id},
+        // Halfway between two rates: the one the output lists first.
+        {request(1024, 768, 80), Game75.id},
+        {request(1024, 768, 81), Game85.id},
+        {request(1024, 768, 200), Game85.id},
+        {request(1024, 768, 0), Game60.id},
+        {request(1024, 600, 60), Wide.id},
+        {request(800, 600, 85), Small.id},
+        // Sizes the output does not offer, and an output that is gone: nothing is asked.
+        {request(640, 480, 60), std::nullopt},
+        {request(768, 1024, 60), std::nullopt},
+        {request(1024, 768, 60, "GONE"), std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.asked.dmPelsWidth) + "x" +
