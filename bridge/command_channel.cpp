@@ -1,174 +1,178 @@
-#include "command_channel.h"
+#include "bridge/command_channel.h"
 
-#include "log.h"
+#include "bridge/channel_trace.h"
 
-#include <array>
 #include <exception>
 
 namespace {
 
-constexpr auto kInvokeOpen = u"<invoke name=\"";
-constexpr auto kInvokeArguments = u"\" returntype=\"void\"><arguments><string>";
-constexpr auto kInvokeClose = u"</string></arguments></invoke>";
+constexpr std::string_view kInvokeOpen = "<invoke name=\"";
+constexpr std::string_view kInvokeArguments = "\" returntype=\"void\"><arguments><string>";
+constexpr std::string_view kInvokeClose = "</string></arguments></invoke>";
 
 } // namespace
 
-GameCommandChannel::GameCommandChannel(PlayerControl& player, HostActions& actions)
-    : m_player(player), m_actions(actions)
+// Names are unique, so the order of the rows is only the order in which they are read.
+const GameCommandChannel::Command GameCommandChannel::Commands[] = {
+    {"GetPlayerList", Takes::Text, true, &GameCommandChannel::getPlayerList},
+    {"CreatePlayer", Takes::Text, true, &GameCommandChannel::createPlayer},
+    {"LoadLevelData", Takes::Text, true, &GameCommandChannel::loadLevelData},
+    {"SaveLevelData", Takes::NameAndData, true, &GameCommandChannel::saveLevelData},
+    {"DeletePlayer", Takes::Text, true, &GameCommandChannel::deletePlayer},
+    {"quit", Takes::Text, false, &GameCommandChannel::quit},
+    {"game_fullscrn", Takes::Text, false, &GameCommandChannel::gameFullscreen},
+    {"ReadHighScores", Takes::Text, true, &GameCommandChannel::readHighScores},
+    {"SaveHighScores", Takes::Text, true, &GameCommandChannel::saveHighScores},
+    {"ShowSurvey", Takes::Text, false, &GameCommandChannel::showSurvey},
+    {"ReadConfigData", Takes::Text, true, &GameCommandChannel::readConfigData},
+    {"WriteConfigData", Takes::Text, true, &GameCommandChannel::writeConfigData},
+};
+
+GameCommandChannel::GameCommandChannel(PlayerControl& player, GameStorage& storage,
+                                       HostActions& actions, Warn warn)
+    : m_player(player), m_storage(storage), m_actions(actions), m_warn(std::move(warn))
 {}
 
-GameCommandChannel::~GameCommandChannel() = default;
-
-std::span<const GameCommandChannel::Command> GameCommandChannel::commandTable()
+void GameCommandChannel::setSaveFolder(const std::string& saveFolder)
 {
-    // The order is the order in which names are tested; the first equal name wins.
-    static constexpr std::array<GameCommandChannel::Command, 12> table{{
-        {"GetPlayerList", &GameCommandChannel::getPlayerList},
-        {"CreatePlayer", &GameCommandChannel::createPlayer},
-        {"LoadLevelData", &GameCommandChannel::loadLevelData},
-        {"SaveLevelData", &GameCommandChannel::saveLevelData},
-        {"DeletePlayer", &GameCommandChannel::deletePlayer},
-        {"quit", &GameCommandChannel::quit},
-        {"game_fullscrn", &GameCommandChannel::gameFullscreen},
-        {"ReadHighScores", &GameCommandChannel::readHighScores},
-        {"SaveHighScores", &GameCommandChannel::saveHighScores},
-        {"ShowSurvey", &GameCommandChannel::showSurvey},
-        {"ReadConfigData", &GameCommandChannel::readConfigData},
-        {"WriteConfigData", &GameCommandChannel::writeConfigData},
-    }};
-    return table;
+    m_storage.useFolder(saveFolder);
+    m_folderKnown = true;
 }
 
-void GameCommandChannel::setSaveFolder(const QString& saveFolder)
+void GameCommandChannel::setTrace(std::function<std::int64_t()> clock,
+                                  std::function<void(const std::string& line)> write)
 {
-    m_profiles = std::make_unique<ProfileStore>(saveFolder);
-    m_documents = std::make_unique<GameDocuments>(saveFolder);
+    m_traceClock = std::move(clock);
+    m_traceWrite = std::move(write);
 }
 
-void GameCommandChannel::flashPlayer_FSCommand(const QString& command, const QString& args)
+void GameCommandChannel::trace(std::string_view kind,
+                               std::initializer_list<std::string_view> fields)
+{
+    if (m_traceWrite)
+        m_traceWrite(ChannelTrace::line(m_traceClock ? m_traceClock() : 0, kind, fields));
+}
+
+void GameCommandChannel::flashPlayer_FSCommand(const std::string& command, const std::string& args)
 {
     HandleGameCommand(command, args);
 }
 
-void GameCommandChannel::HandleGameCommand(const QString& command, const QString& args)
+void GameCommandChannel::HandleGameCommand(const std::string& command, const std::string& args)
 {
-    if (m_trace)
-        m_trace("command", {command, args});
-    for (const Command& row : commandTable()) {
+    trace("command", {command, args});
+    for (const Command& row : Commands) {
         // Exact and case-sensitive over the whole string: "Quit" and "quit " are not "quit".
-        if (command != QLatin1StringView(row.name))
+        if (command != row.name)
             continue;
+        if (row.stores && !m_folderKnown) {
+            m_warn(command + " arrived before the data folder was known; ignored");
+            return;
+        }
         try {
-            (this->*row.handler)(args);
+            Arguments arguments;
+            if (row.takes == Takes::NameAndData) {
+                const std::size_t nameEnd = args.find('|');
+                if (nameEnd == std::string::npos) {
+                    m_warn(command + " without a \"|\" carries no level data; nothing saved");
+                    return;
+                }
+                const std::size_t dataEnd = args.find('|', nameEnd + 1);
+                const std::string_view whole = args;
+                arguments.name = whole.substr(0, nameEnd);
+                arguments.data =
+                    whole.substr(nameEnd + 1, dataEnd == std::string::npos ? std::string_view::npos
+                                                                           : dataEnd - nameEnd - 1);
+            } else {
+                arguments.text = args;
+            }
+            (this->*row.handler)(arguments);
         } catch (const std::exception& e) {
-            qCWarning(lcChannel) << "command" << command << "failed:" << e.what();
+            m_warn("command " + command + " failed: " + e.what());
         } catch (...) {
-            qCWarning(lcChannel) << "command" << command << "failed with an unknown error";
+            m_warn("command " + command + " failed with an unknown error");
         }
         return;
     }
 }
 
-QString GameCommandChannel::invocationDocument(const QString& fnName, const QString& fnArg)
+std::string GameCommandChannel::invocationDocument(std::string_view fnName, std::string_view fnArg)
 {
-    QString document;
-    document.reserve(80 + fnName.size() + fnArg.size());
-    document += QStringView(kInvokeOpen);
+    std::string document;
+    document.reserve(kInvokeOpen.size() + kInvokeArguments.size() + kInvokeClose.size() +
+                     fnName.size() + fnArg.size());
+    document += kInvokeOpen;
     document += fnName;
-    document += QStringView(kInvokeArguments);
+    document += kInvokeArguments;
     document += fnArg;
-    document += QStringView(kInvokeClose);
+    document += kInvokeClose;
     return document;
 }
 
-void GameCommandChannel::FlashCallFunction(const QString& fnName, const QString& fnArg)
+void GameCommandChannel::FlashCallFunction(const std::string& fnName, const std::string& fnArg)
 {
-    const QString document = invocationDocument(fnName, fnArg);
-    if (m_trace)
-        m_trace("invoke", {document});
+    const std::string document = invocationDocument(fnName, fnArg);
+    trace("invoke", {document});
     if (!m_player.CallFunction(document))
-        qCWarning(lcChannel) << "the player refused the call of" << fnName;
+        m_warn("the player refused the call of " + fnName);
 }
 
-ProfileStore* GameCommandChannel::profiles(const char* command)
+void GameCommandChannel::getPlayerList(const Arguments&)
 {
-    if (!m_profiles)
-        qCWarning(lcChannel) << command << "arrived before the data folder was known; ignored";
-    return m_profiles.get();
+    FlashCallFunction("PlayerLoadComplete", m_storage.GetPlayerList());
 }
 
-GameDocuments* GameCommandChannel::documents(const char* command)
+void GameCommandChannel::createPlayer(const Arguments& args)
 {
-    if (!m_documents)
-        qCWarning(lcChannel) << command << "arrived before the data folder was known; ignored";
-    return m_documents.get();
+    m_storage.CreatePlayer(args.text);
 }
 
-void GameCommandChannel::getPlayerList(const QString&)
+void GameCommandChannel::loadLevelData(const Arguments& args)
 {
-    if (auto* store = profiles("GetPlayerList"))
-        FlashCallFunction(QStringLiteral("PlayerLoadComplete"), store->GetPlayerList());
+    FlashCallFunction("LevelLoadComplete", m_storage.LoadLevelData(args.text));
 }
 
-void GameCommandChannel::createPlayer(const QString& args)
+void GameCommandChannel::saveLevelData(const Arguments& args)
 {
-    if (auto* store = profiles("CreatePlayer"))
-        store->CreatePlayer(args);
+    m_storage.SaveLevelData(args.name, args.data);
 }
 
-void GameCommandChannel::loadLevelData(const QString& args)
+void GameCommandChannel::deletePlayer(const Arguments& args)
 {
-    if (auto* store = profiles("LoadLevelData"))
-        FlashCallFunction(QStringLiteral("LevelLoadComplete"), store->LoadLevelData(args));
+    m_storage.DeletePlayer(args.text);
 }
 
-void GameCommandChannel::saveLevelData(const QString& args)
-{
-    if (auto* store = profiles("SaveLevelData"))
-        store->SaveLevelData(args);
-}
-
-void GameCommandChannel::deletePlayer(const QString& args)
-{
-    if (auto* store = profiles("DeletePlayer"))
-        store->DeletePlayer(args);
-}
-
-void GameCommandChannel::quit(const QString&)
+void GameCommandChannel::quit(const Arguments&)
 {
     m_actions.quit();
 }
 
-void GameCommandChannel::gameFullscreen(const QString& args)
+void GameCommandChannel::gameFullscreen(const Arguments& args)
 {
-    m_actions.gameFullscreen(args);
+    m_actions.gameFullscreen(std::string(args.text));
 }
 
-void GameCommandChannel::readHighScores(const QString&)
+void GameCommandChannel::readHighScores(const Arguments&)
 {
-    if (auto* docs = documents("ReadHighScores"))
-        FlashCallFunction(QStringLiteral("HSReadComplete"), docs->ReadHighScores());
+    FlashCallFunction("HSReadComplete", m_storage.ReadHighScores());
 }
 
-void GameCommandChannel::saveHighScores(const QString& args)
+void GameCommandChannel::saveHighScores(const Arguments& args)
 {
-    if (auto* docs = documents("SaveHighScores"))
-        docs->SaveHighScores(args);
+    m_storage.SaveHighScores(args.text);
 }
 
-void GameCommandChannel::showSurvey(const QString&)
+void GameCommandChannel::showSurvey(const Arguments&)
 {
     m_actions.showSurvey();
 }
 
-void GameCommandChannel::readConfigData(const QString&)
+void GameCommandChannel::readConfigData(const Arguments&)
 {
-    if (auto* docs = documents("ReadConfigData"))
-        FlashCallFunction(QStringLiteral("ConfigDataReadComplete"), docs->ReadConfigData());
+    FlashCallFunction("ConfigDataReadComplete", m_storage.ReadConfigData());
 }
 
-void GameCommandChannel::writeConfigData(const QString& args)
+void GameCommandChannel::writeConfigData(const Arguments& args)
 {
-    if (auto* docs = documents("WriteConfigData"))
-        docs->WriteConfigData(args);
+    m_storage.WriteConfigData(args.text);
 }

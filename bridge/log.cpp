@@ -1,4 +1,4 @@
-#include "log.h"
+#include "bridge/log.h"
 
 Q_LOGGING_CATEGORY(lcChannel, "quillmoor.channel")
 Q_LOGGING_CATEGORY(lcStorage, "quillmoor.storage")

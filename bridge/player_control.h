@@ -1,27 +1,26 @@
 #pragma once
 
-#include <QString>
 #include <functional>
+#include <string>
 
-/// What the host needs of the player that runs the game movie. The real one is a web view
-/// running the Flash emulator (form/); tests use a recording fake.
+/// What the host needs of the player that runs the game movie. Text crosses it as UTF-8. The
+/// real one is a web view running the Flash emulator (form/); tests use a recording fake.
 class PlayerControl
 {
 public:
     /// Receives one command raised by the movie: its name and its argument, as raised.
-    using FSCommandHandler = std::function<void(const QString& command, const QString& args)>;
+    using FSCommandHandler =
+        std::function<void(const std::string& command, const std::string& args)>;
 
     virtual ~PlayerControl() = default;
 
     /// Loads the movie at this full path and starts playing it.
-    virtual void Movie(const QString& path) = 0;
+    virtual void Movie(const std::string& path) = 0;
     /// "False" keeps the movie from switching the player to fullscreen by itself.
-    virtual void AllowFullScreen(const QString& value) = 0;
+    virtual void AllowFullScreen(const std::string& value) = 0;
     /// Hands one invocation document to the movie. Delivery may happen after the current
     /// command returns, but always in the order of the calls. False when it was refused.
-    virtual bool CallFunction(const QString& document) = 0;
+    virtual bool CallFunction(const std::string& document) = 0;
     /// Where FSCommand events go; one handler at a time.
     virtual void setFSCommandHandler(FSCommandHandler handler) = 0;
-    /// Places the player's window in the main window's client area, in pixels.
-    virtual void place(int left, int top, int width, int height) = 0;
 };

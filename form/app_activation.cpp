@@ -1,9 +1,9 @@
-#include "app_activation.h"
+#include "form/app_activation.h"
 
 #include <QGuiApplication>
 
-AppActivation::AppActivation(FocusControls& focus, QObject* parent)
-    : QObject(parent), m_focus(focus),
+AppActivation::AppActivation(GameSession& session, QObject* parent)
+    : QObject(parent), m_session(session),
       m_active(QGuiApplication::applicationState() == Qt::ApplicationActive)
 {
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppActivation::stateChanged);
@@ -18,7 +18,5 @@ void AppActivation::stateChanged(Qt::ApplicationState state)
         return;
     m_active = active;
     // Qt's own handling of the change runs after its signal has been delivered.
-    m_focus.MainWindowProc(active ? FocusControls::MainWindowEvent::Activated
-                                  : FocusControls::MainWindowEvent::Deactivated,
-                           [] { return true; });
+    m_session.applicationActivated(active);
 }

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "focus_controls.h"
+#include "shell/game_session.h"
 
 #include <QObject>
 
-/// Feeds the application's activation and deactivation, as Qt reports them, to the focus rules.
+/// Feeds the application's activation and deactivation, as Qt reports them, to the game.
 class AppActivation : public QObject
 {
     Q_OBJECT
 public:
     /// Listens from now on; the application's state at this moment is the starting point.
-    AppActivation(FocusControls& focus, QObject* parent = nullptr);
+    explicit AppActivation(GameSession& session, QObject* parent = nullptr);
 
 private:
     void stateChanged(Qt::ApplicationState state);
 
-    FocusControls& m_focus;
+    GameSession& m_session;
     bool m_active = false;
 };

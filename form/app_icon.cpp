@@ -1,4 +1,4 @@
-#include "app_icon.h"
+#include "form/app_icon.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "host_platform.h"
+#include "form/host_platform.h"
 
 #include <QByteArray>
 #include <QDir>

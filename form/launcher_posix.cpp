@@ -2,9 +2,9 @@
 // before the libraries of the player's engine are loaded at all: the whole game is a separate
 // program next to this one, quillmoor-host, which this one becomes otherwise.
 
-#include "command_line.h"
-#include "host_platform.h"
-#include "single_instance.h"
+#include "form/command_line.h"
+#include "form/host_platform.h"
+#include "shell/single_instance.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "link_policy.h"
+#include "form/link_policy.h"
 
 #include <utility>
 

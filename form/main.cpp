@@ -1,10 +1,10 @@
-#include "app_icon.h"
-#include "app_scheme.h"
-#include "command_line.h"
-#include "frm_main.h"
-#include "game_settings.h"
-#include "host_platform.h"
-#include "single_instance.h"
+#include "form/app_icon.h"
+#include "form/app_scheme.h"
+#include "form/command_line.h"
+#include "form/frm_main.h"
+#include "form/host_platform.h"
+#include "shell/game_settings.h"
+#include "shell/single_instance.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "player_input_filter.h"
+#include "form/player_input_filter.h"
 
 #include <QChildEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "player_windows.h"
-#include "right_click.h"
+#include "integration/player_windows.h"
+#include "integration/right_click.h"
 
 #include <QObject>
 #include <QPointer>

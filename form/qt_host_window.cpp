@@ -1,6 +1,6 @@
-#include "qt_host_window.h"
+#include "form/qt_host_window.h"
 
-#include "game_settings.h"
+#include "shell/game_settings.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -277,9 +277,28 @@ void QtHostWindow::settle()
 
 HostWindow::State QtHostWindow::state() const
 {
-    if (m_window.isMinimized())
+    const Qt::WindowStates states = m_window.windowState();
+    if (states & Qt::WindowMinimized)
         return State::Minimized;
-    if (m_window.isMaximized())
+    // The window system's fullscreen state is part of the fullscreen presentation: normal.
+    if ((states & Qt::WindowMaximized) && !(states & Qt::WindowFullScreen))
         return State::Maximized;
     return State::Normal;
+}
+
+void QtHostWindow::setState(State state)
+{
+    if (this->state() == state)
+        return;
+    switch (state) {
+    case State::Minimized:
+        m_window.showMinimized();
+        break;
+    case State::Normal:
+        m_window.showNormal();
+        break;
+    case State::Maximized:
+        m_window.showMaximized();
+        break;
+    }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host_window.h"
+#include "presentation/host_window.h"
 
 #include <QElapsedTimer>
 #include <QPoint>
@@ -36,6 +36,7 @@ public:
     bool setFullScreenState(bool on) override;
     bool placePlayer(int left, int top, int width, int height) override;
     State state() const override;
+    void setState(State state) override;
 
     /// Places the player again for the window's present size, as last asked.
     void placeAgain();

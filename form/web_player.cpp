@@ -1,6 +1,6 @@
-#include "web_player.h"
+#include "form/web_player.h"
 
-#include "app_scheme.h"
+#include "form/app_scheme.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -173,7 +173,7 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
     connect(m_channelObject, &PlayerChannelObject::commandReceived, this,
             [this](const QString& command, const QString& args) {
                 if (m_handler)
-                    m_handler(command, args);
+                    m_handler(command.toStdString(), args.toStdString());
             });
     connect(m_channelObject, &PlayerChannelObject::failureReported, this,
             [this](const QString& kind, const QString& detail) {
@@ -254,8 +254,9 @@ WebPlayerControl::~WebPlayerControl()
     delete m_view;
 }
 
-void WebPlayerControl::Movie(const QString& path)
+void WebPlayerControl::Movie(const std::string& moviePath)
 {
+    const QString path = QString::fromStdString(moviePath);
     m_movieUrl = m_scheme->urlFor(path);
     if (m_movieUrl.isEmpty()) {
         qCCritical(lcPlayer) << "the movie" << path
@@ -265,9 +266,9 @@ void WebPlayerControl::Movie(const QString& path)
     scheduleLoad();
 }
 
-void WebPlayerControl::AllowFullScreen(const QString& value)
+void WebPlayerControl::AllowFullScreen(const std::string& value)
 {
-    m_allowFullScreen = value.compare(u"true", Qt::CaseInsensitive) == 0;
+    m_allowFullScreen = QString::fromStdString(value).compare(u"true", Qt::CaseInsensitive) == 0;
     m_view->page()->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled,
                                              m_allowFullScreen);
     // The page reads its settings when it loads: a change after Movie() loads it again.
@@ -312,8 +313,9 @@ void WebPlayerControl::load()
     m_view->load(kHome);
 }
 
-bool WebPlayerControl::CallFunction(const QString& document)
+bool WebPlayerControl::CallFunction(const std::string& utf8)
 {
+    const QString document = QString::fromStdString(utf8);
     if (m_pageReady)
         emit m_channelObject->invoke(document);
     else

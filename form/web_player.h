@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link_policy.h"
-#include "player_control.h"
+#include "bridge/player_control.h"
+#include "form/link_policy.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -106,11 +106,12 @@ public:
     /// FlashVars handed to the movie, as a query string ("a=1&b=2"); set before Movie().
     void setMovieParameters(const QString& query) { m_parameters = query; }
 
-    void Movie(const QString& path) override;
-    void AllowFullScreen(const QString& value) override;
-    bool CallFunction(const QString& document) override;
+    void Movie(const std::string& path) override;
+    void AllowFullScreen(const std::string& value) override;
+    bool CallFunction(const std::string& document) override;
     void setFSCommandHandler(FSCommandHandler handler) override;
-    void place(int left, int top, int width, int height) override;
+    /// Places the player's view in the main window's client area, in pixels.
+    void place(int left, int top, int width, int height);
 
     QWebEngineView* view() const { return m_view; }
 

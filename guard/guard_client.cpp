@@ -1,6 +1,6 @@
-#include "guard_client.h"
+#include "guard/guard_client.h"
 
-#include "guard_ledger.h"
+#include "guard/guard_ledger.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "guard_ledger.h"
+#include "guard/guard_ledger.h"
 
 #include <algorithm>
 

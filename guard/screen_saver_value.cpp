@@ -1,4 +1,4 @@
-#include "screen_saver_value.h"
+#include "guard/screen_saver_value.h"
 
 #include <charconv>
 

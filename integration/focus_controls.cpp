@@ -1,4 +1,4 @@
-#include "focus_controls.h"
+#include "integration/focus_controls.h"
 
 void FocusControls::HookMainWindow()
 {
@@ -27,19 +27,23 @@ void FocusControls::gainedFocus()
 {
     AppHasFocus = true;
     m_host.FlashCallFunction("notifyGame", "gainedFocus");
-    // A window still minimized comes back through the resize road instead; one taking up
-    // fullscreen right now is left to finish.
-    if (m_host.windowState() == FocusHost::WindowState::Normal && RestoreFullscreen &&
-        !m_host.goingFullScreen()) {
-        m_host.setWindowState(FocusHost::WindowState::Normal);
-        // Should that have brought the resize road along, it has cleared the flag already.
-        if (RestoreFullscreen && !m_host.goingFullScreen()) {
-            m_host.GoFullScreen();
-            RestoreFullscreen = false;
-        }
-    }
+    // A window still minimized comes back when it is restored, through the change of its state.
+    RestoreFullscreenIfDue();
     if (m_observer)
         m_observer(true);
+}
+
+bool FocusControls::RestoreFullscreenIfDue()
+{
+    // A window taking up fullscreen right now is left to finish: the changes its own steps
+    // cause must not start a second entry.
+    if (!RestoreFullscreen || m_host.goingFullScreen() ||
+        m_host.windowState() != FocusHost::WindowState::Normal)
+        return true;
+    if (!m_host.GoFullScreen())
+        return false;
+    RestoreFullscreen = false;
+    return true;
 }
 
 void FocusControls::lostFocus()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "focus_host.h"
+#include "integration/focus_host.h"
 
 #include <functional>
 
@@ -34,14 +34,21 @@ public:
     /// player): the flag, the notice to the game, and out of fullscreen into a minimized window.
     void lostFocus();
 
+    /// The one road back to fullscreen after a minimize out of it: when the window is in the
+    /// normal state again and RestoreFullscreen is set, fullscreen is taken up (unless it is
+    /// under way already) and the flag cleared. False when that was refused; the flag then
+    /// stays, so that the next change of the window tries again.
+    bool RestoreFullscreenIfDue();
+
     /// Told AppHasFocus each time it is set; may be empty.
     void setFocusObserver(FocusObserver observer) { m_observer = std::move(observer); }
     bool hooked() const { return m_hooked; }
 
     /// The application is the active one; gates the idle prevention.
     bool AppHasFocus = false;
-    /// The window was minimized out of fullscreen on a focus loss; cleared by whichever road
-    /// takes fullscreen up again first (an activation here, or the main window's resize).
+    /// The window was minimized out of fullscreen on a focus loss; cleared once
+    /// RestoreFullscreenIfDue has taken fullscreen up again (on an activation here, or on a
+    /// change of the window's size or state).
     bool RestoreFullscreen = false;
 
 private:

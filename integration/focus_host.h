@@ -2,9 +2,9 @@
 
 #include <string>
 
-/// The main window as the focus rules and the player's input filter see it: its presentation,
-/// its window state and its channel to the movie. The main window implements it by forwarding.
-/// Nothing it returns about success is examined: the rules carry on whatever happens.
+/// The game as the focus rules and the player's input filter see it: its presentation, its
+/// window's state and its channel to the movie. Only the return to fullscreen reports whether
+/// it went through; everything else, the rules carry on whatever happens.
 class FocusHost
 {
 public:
@@ -23,8 +23,8 @@ public:
     virtual WindowState windowState() const = 0;
     /// Minimizes the window, or brings it back to the normal state.
     virtual void setWindowState(WindowState state) = 0;
-    /// Takes up fullscreen at the game's resolution.
-    virtual void GoFullScreen() = 0;
+    /// Takes up fullscreen at the game's resolution; false when a step was refused.
+    virtual bool GoFullScreen() = 0;
     /// Windowed play; with isExitting only the display is handed back.
     virtual void GoWindowMode(bool isExitting) = 0;
     /// The other presentation.

@@ -1,4 +1,4 @@
-#include "idle_inhibition_dbus.h"
+#include "integration/idle_inhibition_dbus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

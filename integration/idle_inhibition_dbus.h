@@ -1,6 +1,6 @@
 #pragma once
 
-#include "idle_inhibition.h"
+#include "integration/idle_inhibition.h"
 
 #include <QDBusUnixFileDescriptor>
 #include <optional>

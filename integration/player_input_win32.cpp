@@ -1,4 +1,4 @@
-#include "player_input_win32.h"
+#include "integration/player_input_win32.h"
 
 #include <cstring>
 #include <windows.h>

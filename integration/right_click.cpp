@@ -1,4 +1,4 @@
-#include "right_click.h"
+#include "integration/right_click.h"
 
 PlayerWindows::Handle RightClickModule1::FindPlayerWindow(const PlayerWindows& windows)
 {

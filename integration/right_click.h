@@ -1,8 +1,8 @@
 #pragma once
 
-#include "focus_controls.h"
-#include "focus_host.h"
-#include "player_windows.h"
+#include "integration/focus_controls.h"
+#include "integration/focus_host.h"
+#include "integration/player_windows.h"
 
 namespace RightClickModule1 {
 

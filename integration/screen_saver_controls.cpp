@@ -1,4 +1,4 @@
-#include "screen_saver_controls.h"
+#include "integration/screen_saver_controls.h"
 
 bool ScreenSaverControls::GetScreenSaverActive()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screen_saver.h"
+#include "integration/screen_saver.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "idle_inhibition.h"
-#include "screen_saver.h"
+#include "integration/idle_inhibition.h"
+#include "integration/screen_saver.h"
 
 /// Where the host can neither read nor set the screen saver (a Wayland session, say): it reads
 /// as disabled, so nothing is switched off and nothing needs putting back. The session's idle

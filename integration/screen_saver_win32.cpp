@@ -1,4 +1,4 @@
-#include "screen_saver_win32.h"
+#include "integration/screen_saver_win32.h"
 
 #include <windows.h>
 

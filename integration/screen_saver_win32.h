@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screen_saver.h"
+#include "integration/screen_saver.h"
 
 /// The screen saver of a Windows session: its "active" switch, changed for this session only
 /// (neither written to the user's profile nor broadcast), and the thread's execution state for

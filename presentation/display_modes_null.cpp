@@ -1,4 +1,4 @@
-#include "display_modes_null.h"
+#include "presentation/display_modes_null.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display_modes.h"
+#include "presentation/display_modes.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "display_modes_win32.h"
+#include "presentation/display_modes_win32.h"
 
 #include <cstring>
 #include <windows.h>

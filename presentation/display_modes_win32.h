@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display_modes.h"
+#include "presentation/display_modes.h"
 
 /// The display modes of the current display device through user32's ANSI calls. The system
 /// gives the user's mode back when the program ends, so no guard is needed here.

@@ -38,4 +38,7 @@ public:
     /// Normal, minimized or maximized; a window in the fullscreen state that is not minimized
     /// reads as normal.
     virtual State state() const = 0;
+    /// Minimizes the window, maximizes it or brings it back to the normal state. A window
+    /// already in the state asked for is left alone: no state change, no resize.
+    virtual void setState(State state) = 0;
 };

@@ -1,4 +1,4 @@
-#include "mod_change_res.h"
+#include "presentation/mod_change_res.h"
 
 #include <algorithm>
 #include <utility>

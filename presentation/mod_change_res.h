@@ -1,8 +1,8 @@
 #pragma once
 
-#include "display_modes.h"
-#include "message_box.h"
-#include "presentation_state.h"
+#include "presentation/display_modes.h"
+#include "presentation/message_box.h"
+#include "presentation/presentation_state.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "presentation.h"
+#include "presentation/presentation.h"
 
 #include <utility>
 
@@ -102,14 +102,4 @@ void Presentation::Form_RemoveTitleBar(HostWindow& f, bool ShowTitle)
 bool Presentation::SizePlayerToGame()
 {
     return m_window.placePlayer(0, 0, m_state.GameWidth, m_state.GameHeight);
-}
-
-bool Presentation::Form_Resize(bool& RestoreFullscreen)
-{
-    if (m_window.state() == HostWindow::State::Normal && RestoreFullscreen && !m_goingFullScreen) {
-        if (!GoFullScreen())
-            return false;
-        RestoreFullscreen = false;
-    }
-    return SizePlayerToGame();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "host_window.h"
-#include "message_box.h"
-#include "mod_change_res.h"
-#include "presentation_state.h"
+#include "presentation/host_window.h"
+#include "presentation/message_box.h"
+#include "presentation/mod_change_res.h"
+#include "presentation/presentation_state.h"
 
 #include <functional>
 #include <string>
@@ -39,10 +39,6 @@ public:
     static void Form_RemoveTitleBar(HostWindow& f, bool ShowTitle);
     /// The player over the game area at the top-left corner of the client area.
     bool SizePlayerToGame();
-    /// The window's size or state changed. RestoreFullscreen is the focus logic's flag, set
-    /// while the window is minimized out of fullscreen: back in the normal state, fullscreen
-    /// is taken up again (unless GoFullScreen is already under way) and the flag cleared.
-    bool Form_Resize(bool& RestoreFullscreen);
     /// True while GoFullScreen runs; any other road back to fullscreen waits it out too.
     bool goingFullScreen() const { return m_goingFullScreen; }
 

@@ -1,6 +1,6 @@
-#include "diagnostics_log.h"
+#include "shell/diagnostics_log.h"
 
-#include "log_file.h"
+#include "shell/log_file.h"
 
 #include <QDateTime>
 #include <QFile>

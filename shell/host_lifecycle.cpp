@@ -1,4 +1,4 @@
-#include "host_lifecycle.h"
+#include "shell/host_lifecycle.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "focus_controls.h"
-#include "host_window.h"
-#include "mod_change_res.h"
-#include "player_windows.h"
-#include "presentation.h"
-#include "presentation_state.h"
-#include "right_click.h"
-#include "screen_saver_controls.h"
+#include "integration/focus_controls.h"
+#include "integration/player_windows.h"
+#include "integration/right_click.h"
+#include "integration/screen_saver_controls.h"
+#include "presentation/host_window.h"
+#include "presentation/mod_change_res.h"
+#include "presentation/presentation.h"
+#include "presentation/presentation_state.h"
 
 #include <cstdint>
 #include <string>

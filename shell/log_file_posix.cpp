@@ -1,6 +1,6 @@
 // The diagnostics log's file on POSIX systems.
 
-#include "log_file.h"
+#include "shell/log_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

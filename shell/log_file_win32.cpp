@@ -1,6 +1,6 @@
 // The diagnostics log's file on Windows.
 
-#include "log_file.h"
+#include "shell/log_file.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "previous_instance_win32.h"
+#include "shell/previous_instance_win32.h"
 
 #include <cstdint>
 #include <windows.h>

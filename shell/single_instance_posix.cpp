@@ -1,6 +1,6 @@
 // Where one game per user keeps its lock and socket on POSIX systems.
 
-#include "single_instance.h"
+#include "shell/single_instance.h"
 
 #include <QDir>
 #include <QFile>

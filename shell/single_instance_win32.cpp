@@ -2,7 +2,7 @@
 // (a named pipe there) work as on POSIX; the folder is the user's own local application data,
 // which no other user can write.
 
-#include "single_instance.h"
+#include "shell/single_instance.h"
 
 #include <QDir>
 #include <QLoggingCategory>

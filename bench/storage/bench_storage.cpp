@@ -1,7 +1,7 @@
 // The storage commands against what the same work costs with plain system calls: listing a
 // folder and stat-ing its profiles, and writing (write, fsync, rename) or reading a 1 MB level.
 
-#include "storage/profile_store.h"
+#include "bridge/storage/profile_store.h"
 
 #include <QFile>
 #include <QString>
@@ -100,9 +100,9 @@ QTemporaryDir& levelFolder()
 void BM_SaveLevelData_1MB(benchmark::State& state)
 {
     ProfileStore store(levelFolder().path());
-    const QString argument = QStringLiteral("bench|") + levelDocument();
+    const QString level = levelDocument();
     for (auto _ : state) {
-        if (!store.SaveLevelData(argument))
+        if (!store.SaveLevelData(QStringLiteral("bench"), level))
             state.SkipWithError("the save failed");
     }
     state.SetBytesProcessed(state.iterations() * kLevelBytes);
@@ -138,7 +138,7 @@ BENCHMARK(BM_SaveLevelData_Floor)->ArgName("flushFolder")->Arg(0)->Arg(1)->UseRe
 void BM_LoadLevelData_1MB(benchmark::State& state)
 {
     ProfileStore store(levelFolder().path());
-    if (!store.SaveLevelData(QStringLiteral("bench|") + levelDocument()))
+    if (!store.SaveLevelData(QStringLiteral("bench"), levelDocument()))
         state.SkipWithError("the save failed");
     for (auto _ : state)
         benchmark::DoNotOptimize(store.LoadLevelData(QStringLiteral("BENCH")));
@@ -152,7 +152,7 @@ void BM_LoadLevelData_Floor(benchmark::State& state)
 {
     const bool decode = state.range(0) != 0;
     ProfileStore store(levelFolder().path());
-    if (!store.SaveLevelData(QStringLiteral("bench|") + levelDocument()))
+    if (!store.SaveLevelData(QStringLiteral("bench"), levelDocument()))
         state.SkipWithError("the save failed");
     const std::string path = QFile::encodeName(levelFolder().path()).toStdString() + "/bench.xml";
     for (auto _ : state) {

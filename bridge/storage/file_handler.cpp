@@ -1,8 +1,8 @@
-#include "storage/file_handler.h"
+#include "bridge/storage/file_handler.h"
 
-#include "log.h"
-#include "storage/file_system.h"
-#include "storage/stored_text.h"
+#include "bridge/log.h"
+#include "bridge/storage/file_system.h"
+#include "bridge/storage/stored_text.h"
 
 #include <QFile>
 #include <string>

@@ -1,7 +1,7 @@
 // The parts of the file operations that are the same on every platform: names of temporaries,
 // the clean-up of those a crash left, and the rule for names Windows would not store as such.
 
-#include "storage/file_system.h"
+#include "bridge/storage/file_system.h"
 
 #include <array>
 #include <charconv>

@@ -1,6 +1,6 @@
 // The file operations under the storage on POSIX systems.
 
-#include "storage/file_system.h"
+#include "bridge/storage/file_system.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // stops at MAX_PATH nor reinterprets names; the names Windows would otherwise take for a device
 // or shorten (trailing dots and spaces) are refused before any call.
 
-#include "storage/file_system.h"
+#include "bridge/storage/file_system.h"
 
 #include <algorithm>
 #include <windows.h>

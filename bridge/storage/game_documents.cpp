@@ -1,8 +1,8 @@
-#include "storage/game_documents.h"
+#include "bridge/storage/game_documents.h"
 
-#include "log.h"
-#include "storage/file_handler.h"
-#include "storage/stored_text.h"
+#include "bridge/log.h"
+#include "bridge/storage/file_handler.h"
+#include "bridge/storage/stored_text.h"
 
 namespace {
 

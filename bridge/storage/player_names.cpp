@@ -1,9 +1,9 @@
-#include "storage/player_names.h"
+#include "bridge/storage/player_names.h"
 
 #include <QStringList>
 
 #ifdef Q_OS_WIN
-#include "storage/file_system.h"
+#include "bridge/storage/file_system.h"
 #endif
 
 namespace PlayerNames {

@@ -1,8 +1,8 @@
-#include "storage/profile_store.h"
+#include "bridge/storage/profile_store.h"
 
-#include "log.h"
-#include "storage/file_handler.h"
-#include "storage/player_names.h"
+#include "bridge/log.h"
+#include "bridge/storage/file_handler.h"
+#include "bridge/storage/player_names.h"
 
 namespace {
 
@@ -90,20 +90,9 @@ QString ProfileStore::LoadLevelData(const QString& name) const
     return path ? FileHandler::ReadWholeFile(*path) : QString();
 }
 
-bool ProfileStore::SaveLevelData(const QString& argument)
+bool ProfileStore::SaveLevelData(const QString& name, const QString& data)
 {
-    // Piece 0 up to the first "|" is the name, piece 1 up to the next "|" the level data; any
-    // further pieces are dropped.
-    const qsizetype nameEnd = argument.indexOf(u'|');
-    if (nameEnd < 0) {
-        qCWarning(lcStorage)
-            << "SaveLevelData without a \"|\" carries no level data; nothing saved";
-        return false;
-    }
-    const QStringView rest = QStringView(argument).mid(nameEnd + 1);
-    const qsizetype dataEnd = rest.indexOf(u'|');
-    const QStringView data = dataEnd < 0 ? rest : rest.left(dataEnd);
-    const std::optional<QString> path = profilePath(argument.left(nameEnd), "SaveLevelData");
+    const std::optional<QString> path = profilePath(name, "SaveLevelData");
     if (!path)
         return false;
     return FileHandler::WriteWholeFile(*path, data, FileHandler::LineEnd::CrLf);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 /// The players' profiles: one file per player, <name>.xml in the data folder. Every call goes
@@ -18,8 +19,8 @@ public:
     bool CreatePlayer(const QString& name);
     /// The profile's whole text as stored; "" when it is missing, unreadable or refused.
     QString LoadLevelData(const QString& name) const;
-    /// "name|data": replaces the profile's content with data and a line end.
-    bool SaveLevelData(const QString& argument);
+    /// Replaces the profile's content with data and a line end.
+    bool SaveLevelData(const QString& name, const QString& data);
     /// Deletes the profile. False when there was nothing to delete or it could not be deleted.
     bool DeletePlayer(const QString& name);
 

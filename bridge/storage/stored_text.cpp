@@ -1,4 +1,4 @@
-#include "storage/stored_text.h"
+#include "bridge/storage/stored_text.h"
 
 #include <array>
 

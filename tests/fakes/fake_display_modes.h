@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display_modes.h"
-#include "mod_change_res.h"
+#include "presentation/display_modes.h"
+#include "presentation/mod_change_res.h"
 
 #include <algorithm>
 #include <ostream>

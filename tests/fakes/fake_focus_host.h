@@ -1,6 +1,6 @@
 #pragma once
 
-#include "focus_host.h"
+#include "integration/focus_host.h"
 
 #include <functional>
 #include <string>
@@ -22,14 +22,17 @@ public:
         if (onWindowStateSet)
             onWindowStateSet();
     }
-    void GoFullScreen() override
+    bool GoFullScreen() override
     {
         note("GoFullScreen");
+        if (refuseFullScreen)
+            return false;
         going = true;
         if (duringGoFullScreen)
             duringGoFullScreen();
         isFullScreen = true;
         going = false;
+        return true;
     }
     void GoWindowMode(bool isExitting) override
     {
@@ -64,6 +67,8 @@ public:
     bool isFullScreen = false;
     WindowState state = WindowState::Normal;
     bool going = false;
+    /// GoFullScreen fails, as a window system that refuses a step makes it.
+    bool refuseFullScreen = false;
     /// Appended to each line: the state the call sees (say, the focus flags).
     std::function<std::string()> probe;
     /// Runs after each setWindowState, as a resize event the window system delivers at once.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host_window.h"
+#include "presentation/host_window.h"
 
 #include <cstdio>
 #include <functional>
@@ -38,6 +38,15 @@ public:
                                        std::to_string(width) + "x" + std::to_string(height));
     }
     State state() const override { return windowState; }
+    void setState(State state) override
+    {
+        if (state == windowState)
+            return;
+        windowState = state;
+        note("state", state == State::Minimized   ? "minimized"
+                      : state == State::Maximized ? "maximized"
+                                                  : "normal");
+    }
 
     static std::string hex(std::uint32_t value)
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player_windows.h"
+#include "integration/player_windows.h"
 
 #include <deque>
 #include <string>

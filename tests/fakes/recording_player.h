@@ -1,29 +1,35 @@
 #pragma once
 
-#include "host_actions.h"
-#include "player_control.h"
+#include "bridge/host_actions.h"
+#include "bridge/player_control.h"
 
-#include <QString>
-#include <QStringList>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 /// A player that keeps every document it is handed.
 class RecordingPlayer : public PlayerControl
 {
 public:
-    void Movie(const QString& path) override { movie = path; }
-    void AllowFullScreen(const QString& value) override { allowFullScreen = value; }
-    bool CallFunction(const QString& document) override
+    void Movie(const std::string& path) override { movie = path; }
+    void AllowFullScreen(const std::string& value) override { allowFullScreen = value; }
+    bool CallFunction(const std::string& document) override
     {
-        documents.append(document);
+        documents.push_back(document);
         return accept;
     }
     void setFSCommandHandler(FSCommandHandler h) override { handler = std::move(h); }
-    void place(int, int, int, int) override {}
 
-    QString movie;
-    QString allowFullScreen;
-    QStringList documents;
+    /// The movie raises a command, as the real player's event would deliver it.
+    void raise(const std::string& command, const std::string& args = {})
+    {
+        if (handler)
+            handler(command, args);
+    }
+
+    std::string movie;
+    std::string allowFullScreen;
+    std::vector<std::string> documents;
     bool accept = true;
     FSCommandHandler handler;
 };
@@ -32,20 +38,17 @@ public:
 class RecordingActions : public HostActions
 {
 public:
-    void quit() override { run(QStringLiteral("quit")); }
-    void gameFullscreen(const QString& argument) override
-    {
-        run(QStringLiteral("game_fullscrn:") + argument);
-    }
-    void showSurvey() override { run(QStringLiteral("ShowSurvey")); }
+    void quit() override { run("quit"); }
+    void gameFullscreen(const std::string& argument) override { run("game_fullscrn:" + argument); }
+    void showSurvey() override { run("ShowSurvey"); }
 
-    QStringList calls;
+    std::vector<std::string> calls;
     bool fail = false;
 
 private:
-    void run(const QString& call)
+    void run(const std::string& call)
     {
-        calls.append(call);
+        calls.push_back(call);
         if (fail)
             throw std::runtime_error("injected failure");
     }

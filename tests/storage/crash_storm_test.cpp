@@ -1,9 +1,9 @@
 // A process killed at a random moment while it saves one profile after another must leave
 // every profile holding one complete version: never empty, cut off or mixed.
 
-#include "level_version.h"
-#include "storage/profile_store.h"
-#include "temp_folder.h"
+#include "bridge/storage/profile_store.h"
+#include "tests/storage/level_version.h"
+#include "tests/storage/temp_folder.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -60,8 +60,7 @@ TEST(CrashStormTest, EveryProfileHoldsOneCompleteVersionAfterEachKill)
     ProfileStore store(folder.path());
     std::vector<quint64> last(kProfiles);
     for (int p = 0; p < kProfiles; ++p)
-        ASSERT_TRUE(
-            store.SaveLevelData(QStringLiteral("p%1|").arg(p) + LevelVersion::make(last[p])));
+        ASSERT_TRUE(store.SaveLevelData(QStringLiteral("p%1").arg(p), LevelVersion::make(last[p])));
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(::testing::Message() << "random seed " << seed);

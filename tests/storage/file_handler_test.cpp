@@ -1,6 +1,6 @@
-#include "gtest_qt.h"
-#include "storage/file_handler.h"
-#include "temp_folder.h"
+#include "bridge/storage/file_handler.h"
+#include "tests/storage/gtest_qt.h"
+#include "tests/storage/temp_folder.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // prefix), the crash storm included. Where the platforms differ by design (letter case, the
 // names Windows reserves), the table says what each one does.
 
-#include "child_process.h"
-#include "file_versions.h"
-#include "storage/file_system.h"
+#include "bridge/storage/file_system.h"
+#include "tests/storage/child_process.h"
+#include "tests/storage/file_versions.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "gtest_qt.h"
-#include "storage/file_handler.h"
-#include "storage/game_documents.h"
-#include "temp_folder.h"
+#include "bridge/storage/file_handler.h"
+#include "bridge/storage/game_documents.h"
+#include "tests/storage/gtest_qt.h"
+#include "tests/storage/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "gtest_qt.h"
-#include "player_name_cases.h"
-#include "storage/player_names.h"
+#include "bridge/storage/player_names.h"
+#include "tests/storage/gtest_qt.h"
+#include "tests/storage/player_name_cases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "gtest_qt.h"
-#include "player_name_cases.h"
-#include "storage/profile_store.h"
-#include "temp_folder.h"
+#include "bridge/storage/profile_store.h"
+#include "tests/storage/gtest_qt.h"
+#include "tests/storage/player_name_cases.h"
+#include "tests/storage/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +122,7 @@ TEST_F(ProfileStoreTest, ListReportsFileNamesInCapitalsAndSkipsFolders)
 
 TEST_F(ProfileStoreTest, ListIgnoresStoredDocumentsAndLeftoverTemporaries)
 {
-    ASSERT_TRUE(m_store.SaveLevelData("bob|<level/>"));
+    ASSERT_TRUE(m_store.SaveLevelData("bob", "<level/>"));
     ASSERT_TRUE(m_root.writeBytes(save("hs.dat"), "scores\r\n"));
     // What a save cut short by a crash leaves behind.
     ASSERT_TRUE(m_root.writeBytes(save(".qlmr-save-1-0123456789abcdef.tmp"), "<lev"));
@@ -132,7 +132,8 @@ TEST_F(ProfileStoreTest, ListIgnoresStoredDocumentsAndLeftoverTemporaries)
 struct SaveCase
 {
     const char* label;
-    QString argument;
+    QString name;
+    QString data;
     QString fileName;
     QByteArray expected;
 };
@@ -141,36 +142,26 @@ class ProfileSaveTest : public ProfileStoreTest, public ::testing::WithParamInte
 {
 };
 
-TEST_P(ProfileSaveTest, StoresTheSecondPieceAndALineEnd)
+TEST_P(ProfileSaveTest, StoresTheDataAndALineEnd)
 {
     const SaveCase& c = GetParam();
-    ASSERT_TRUE(m_store.SaveLevelData(c.argument));
+    ASSERT_TRUE(m_store.SaveLevelData(c.name, c.data));
     EXPECT_EQ(m_root.entries("a/save"), QStringList{c.fileName});
     EXPECT_EQ(stored(c.fileName), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProfileSaveTest,
-    ::testing::Values(SaveCase{"Level", "bob|<level/>", "bob.xml", "<level/>\r\n"},
-                      SaveCase{"LaterPiecesDropped", "bob|one|two", "bob.xml", "one\r\n"},
-                      SaveCase{"EmptyData", "bob|", "bob.xml", "\r\n"},
-                      SaveCase{"EmptyDataBeforeMore", "bob||two", "bob.xml", "\r\n"},
-                      SaveCase{"DataWithLineEnds", "bob|a\r\nb\n", "bob.xml", "a\r\nb\n\r\n"},
-                      SaveCase{"Utf8", "Zoë|名前 Ωμέγα 😀", "Zoë.xml", "名前 Ωμέγα 😀\r\n"}),
+    ::testing::Values(SaveCase{"Level", "bob", "<level/>", "bob.xml", "<level/>\r\n"},
+                      SaveCase{"EmptyData", "bob", "", "bob.xml", "\r\n"},
+                      SaveCase{"DataWithLineEnds", "bob", "a\r\nb\n", "bob.xml", "a\r\nb\n\r\n"},
+                      SaveCase{"DataWithBars", "bob", "a|b", "bob.xml", "a|b\r\n"},
+                      SaveCase{"Utf8", "Zoë", "名前 Ωμέγα 😀", "Zoë.xml", "名前 Ωμέγα 😀\r\n"}),
     ByLabel());
-
-TEST_F(ProfileStoreTest, SaveWithoutSeparatorWritesNothing)
-{
-    ASSERT_TRUE(m_root.writeBytes(save("bob.xml"), "kept\r\n"));
-    EXPECT_FALSE(m_store.SaveLevelData("bob"));
-    EXPECT_FALSE(m_store.SaveLevelData(""));
-    EXPECT_EQ(m_root.entries("a/save"), QStringList{"bob.xml"});
-    EXPECT_EQ(stored("bob.xml"), QByteArray("kept\r\n"));
-}
 
 TEST_F(ProfileStoreTest, SaveThenLoadInCapitalsGivesTheDataAndALineEnd)
 {
-    ASSERT_TRUE(m_store.SaveLevelData("bob|<level/>"));
+    ASSERT_TRUE(m_store.SaveLevelData("bob", "<level/>"));
     EXPECT_EQ(m_store.LoadLevelData("BOB"), QString("<level/>\r\n"));
 }
 
@@ -187,7 +178,7 @@ TEST_F(ProfileStoreTest, LoadReadsAnOldWindows1252Profile)
 
 TEST_F(ProfileStoreTest, CreateMakesAnEmptyProfileOrEmptiesAnExistingOne)
 {
-    ASSERT_TRUE(m_store.SaveLevelData("bob|<level/>"));
+    ASSERT_TRUE(m_store.SaveLevelData("bob", "<level/>"));
     ASSERT_TRUE(m_store.CreatePlayer("bob"));
     ASSERT_TRUE(m_store.CreatePlayer("carol"));
     EXPECT_EQ(m_root.entries("a/save"), (QStringList{"bob.xml", "carol.xml"}));
@@ -198,8 +189,8 @@ TEST_F(ProfileStoreTest, CreateMakesAnEmptyProfileOrEmptiesAnExistingOne)
 
 TEST_F(ProfileStoreTest, DeleteRemovesOnlyThatProfile)
 {
-    ASSERT_TRUE(m_store.SaveLevelData("bob|1"));
-    ASSERT_TRUE(m_store.SaveLevelData("carol|2"));
+    ASSERT_TRUE(m_store.SaveLevelData("bob", "1"));
+    ASSERT_TRUE(m_store.SaveLevelData("carol", "2"));
     EXPECT_TRUE(m_store.DeletePlayer("bob"));
     EXPECT_FALSE(m_store.DeletePlayer("bob"));
     EXPECT_EQ(m_root.entries("a/save"), QStringList{"carol.xml"});
@@ -223,7 +214,7 @@ TEST_P(ProfileCaseTest, EveryCommandFindsTheFileWhateverTheCaseAndKeepsItsName)
     EXPECT_EQ(m_store.GetPlayerList(), c.gameName);
     EXPECT_EQ(m_store.LoadLevelData(c.gameName), QString("first\r\n"));
 
-    ASSERT_TRUE(m_store.SaveLevelData(c.gameName + "|second"));
+    ASSERT_TRUE(m_store.SaveLevelData(c.gameName, "second"));
     EXPECT_EQ(m_root.entries("a/save"), QStringList{c.fileName});
     EXPECT_EQ(stored(c.fileName), QByteArray("second\r\n"));
 
@@ -273,7 +264,7 @@ TEST_P(ProfilesKeptApartTest, NoCommandReachesTheOtherProfile)
     EXPECT_EQ(m_store.LoadLevelData(c.gameName), QString());
     EXPECT_FALSE(m_store.DeletePlayer(c.gameName));
     ASSERT_TRUE(m_store.CreatePlayer(c.gameName));
-    ASSERT_TRUE(m_store.SaveLevelData(c.gameName + "|new"));
+    ASSERT_TRUE(m_store.SaveLevelData(c.gameName, "new"));
 
     EXPECT_EQ(m_root.entries("a/save"), sortedNames({c.existing + ".xml", c.gameName + ".xml"}));
     EXPECT_EQ(stored(c.existing + ".xml"), QByteArray("kept\r\n"));
@@ -314,7 +305,7 @@ TEST_P(RefusedProfileNameTest, TouchesNoFileInsideOrOutsideTheFolder)
     EXPECT_EQ(m_store.LoadLevelData(name), QString());
     // A save ends the name at the first "|": such a name cannot even reach it whole.
     if (!name.contains(u'|')) {
-        EXPECT_FALSE(m_store.SaveLevelData(name + "|<level/>"));
+        EXPECT_FALSE(m_store.SaveLevelData(name, "<level/>"));
     }
     EXPECT_FALSE(m_store.CreatePlayer(name));
     EXPECT_FALSE(m_store.DeletePlayer(name));
@@ -332,7 +323,7 @@ class UnusualProfileNameTest : public ProfileStoreTest,
 TEST_P(UnusualProfileNameTest, WorksLikeAnyOther)
 {
     const QString& name = GetParam().name;
-    ASSERT_TRUE(m_store.SaveLevelData(name + "|<level n=\"1\"/>"));
+    ASSERT_TRUE(m_store.SaveLevelData(name, "<level n=\"1\"/>"));
     EXPECT_EQ(m_root.entries("a/save"), QStringList{name + ".xml"});
     EXPECT_EQ(m_store.GetPlayerList(), name.toUpper());
     EXPECT_EQ(m_store.LoadLevelData(name.toUpper()), QString("<level n=\"1\"/>\r\n"));

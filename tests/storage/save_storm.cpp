@@ -3,8 +3,8 @@
 // Writes one byte to stdout once every profile has been saved once, so that the killer knows
 // the storm is under way.
 
-#include "level_version.h"
-#include "storage/profile_store.h"
+#include "bridge/storage/profile_store.h"
+#include "tests/storage/level_version.h"
 
 #include <QString>
 #include <cstdio>
@@ -23,8 +23,7 @@ int main(int argc, char** argv)
     bool announced = false;
     for (;;) {
         for (int p = 0; p < profiles; ++p) {
-            if (!store.SaveLevelData(QStringLiteral("p%1|").arg(p) +
-                                     LevelVersion::make(sequence++)))
+            if (!store.SaveLevelData(QStringLiteral("p%1").arg(p), LevelVersion::make(sequence++)))
                 return 1;
         }
         if (!announced) {

@@ -1,9 +1,9 @@
 // A full disk and a read-only folder, on a small tmpfs of their own. Mounting needs root (as
 // in CI); elsewhere these tests are skipped with the reason.
 
-#include "storage/game_documents.h"
-#include "storage/profile_store.h"
-#include "temp_folder.h"
+#include "bridge/storage/game_documents.h"
+#include "bridge/storage/profile_store.h"
+#include "tests/storage/temp_folder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,7 +25,7 @@ protected:
                          << "); a full or read-only disk needs root to arrange";
         }
         m_mounted = true;
-        ASSERT_TRUE(m_profiles.SaveLevelData("bob|old level"));
+        ASSERT_TRUE(m_profiles.SaveLevelData("bob", "old level"));
         ASSERT_TRUE(m_documents.SaveHighScores("old scores table"));
         ASSERT_TRUE(m_documents.WriteConfigData("old config"));
     }
@@ -68,8 +68,8 @@ TEST_F(FullDiskTest, ASaveThatDoesNotFitLeavesTheOldContentAndNoTemporary)
     const auto before = m_folder.snapshot();
 
     const QString big(100'000, u'n');
-    EXPECT_FALSE(m_profiles.SaveLevelData("bob|" + big));
-    EXPECT_FALSE(m_profiles.SaveLevelData("carol|" + big));
+    EXPECT_FALSE(m_profiles.SaveLevelData("bob", big));
+    EXPECT_FALSE(m_profiles.SaveLevelData("carol", big));
     EXPECT_FALSE(m_documents.SaveHighScores(big));
     EXPECT_FALSE(m_documents.WriteConfigData(big));
     EXPECT_EQ(m_folder.snapshot(), before);
@@ -79,7 +79,7 @@ TEST_F(FullDiskTest, ASaveThatDoesNotFitLeavesTheOldContentAndNoTemporary)
     for (int i = 1; i < pieces; ++i)
         QFile::remove(m_folder.path(QStringLiteral("filler%1").arg(i)));
     QFile::remove(m_folder.path(QStringLiteral("filler%1").arg(pieces)));
-    EXPECT_TRUE(m_profiles.SaveLevelData("bob|" + big));
+    EXPECT_TRUE(m_profiles.SaveLevelData("bob", big));
     EXPECT_EQ(m_profiles.LoadLevelData("bob"), big + "\r\n");
 }
 
@@ -91,7 +91,7 @@ TEST_F(ReadOnlyFolderTest, ChangesFailAndReadsGoOn)
         << std::strerror(errno);
     const auto before = m_folder.snapshot();
 
-    EXPECT_FALSE(m_profiles.SaveLevelData("bob|new level"));
+    EXPECT_FALSE(m_profiles.SaveLevelData("bob", "new level"));
     EXPECT_FALSE(m_profiles.CreatePlayer("bob"));
     EXPECT_FALSE(m_profiles.CreatePlayer("carol"));
     EXPECT_FALSE(m_profiles.DeletePlayer("bob"));

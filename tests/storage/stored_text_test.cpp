@@ -1,5 +1,5 @@
-#include "gtest_qt.h"
-#include "storage/stored_text.h"
+#include "bridge/storage/stored_text.h"
+#include "tests/storage/gtest_qt.h"
 
 #include <QSet>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "app_scheme.h"
+#include "form/app_scheme.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,18 @@
-#include "command_channel.h"
-#include "recording_player.h"
+#include "bridge/channel_trace.h"
+#include "bridge/command_channel.h"
+#include "bridge/storage/data_folder_storage.h"
+#include "bridge/storage/game_documents.h"
+#include "tests/fakes/recording_player.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
+
+using Lines = std::vector<std::string>;
 
 class CommandChannelTest : public ::testing::Test
 {
@@ -14,7 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        channel.setSaveFolder(folder.path());
+        channel.setSaveFolder(folder.path().toStdString());
     }
 
     QStringList filesInFolder() const
@@ -26,14 +32,17 @@ protected:
     QTemporaryDir folder;
     RecordingPlayer player;
     RecordingActions actions;
-    GameCommandChannel channel{player, actions};
+    DataFolderStorage storage;
+    Lines warnings;
+    GameCommandChannel channel{player, storage, actions,
+                               [this](const std::string& line) { warnings.push_back(line); }};
 };
 
 TEST(InvocationDocument, IsBuiltFromItsFixedPiecesWithNothingEscaped)
 {
     struct Case
     {
-        QString name, argument, document;
+        std::string name, argument, document;
     } cases[] = {
         {"SwitchFullscreenMarker", "true",
          R"(<invoke name="SwitchFullscreenMarker" returntype="void"><arguments><string>true</string></arguments></invoke>)"},
@@ -47,35 +56,22 @@ TEST(InvocationDocument, IsBuiltFromItsFixedPiecesWithNothingEscaped)
          R"(</string></arguments></invoke>)"},
         {R"(odd"name<&)", "x",
          R"(<invoke name="odd"name<&" returntype="void"><arguments><string>x</string></arguments></invoke>)"},
-        {"notifyGame", QString::fromUtf8("gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x8e\xb2"),
-         QString::fromUtf8(R"(<invoke name="notifyGame" returntype="void"><arguments><string>)"
-                           "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x8e\xb2"
-                           R"(</string></arguments></invoke>)")},
+        {"notifyGame", "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x8e\xb2",
+         R"(<invoke name="notifyGame" returntype="void"><arguments><string>)"
+         "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x8e\xb2"
+         R"(</string></arguments></invoke>)"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GameCommandChannel::invocationDocument(c.name, c.argument), c.document)
-            << c.name.toStdString();
-}
-
-TEST(CommandTable, NamesTheTwelveCommandsInTheirOrder)
-{
-    const char* expected[] = {"GetPlayerList", "CreatePlayer",   "LoadLevelData",
-                              "SaveLevelData", "DeletePlayer",   "quit",
-                              "game_fullscrn", "ReadHighScores", "SaveHighScores",
-                              "ShowSurvey",    "ReadConfigData", "WriteConfigData"};
-    const auto table = GameCommandChannel::commandTable();
-    ASSERT_EQ(table.size(), std::size(expected));
-    for (size_t i = 0; i < table.size(); ++i)
-        EXPECT_STREQ(table[i].name, expected[i]) << "row " << i;
+        EXPECT_EQ(GameCommandChannel::invocationDocument(c.name, c.argument), c.document) << c.name;
 }
 
 TEST_F(CommandChannelTest, EachCommandReachesItsOwnBranch)
 {
     struct Case
     {
-        QString command, args;
-        QStringList documents; // sent to the movie
-        QStringList actions;   // host actions run
+        std::string command, args;
+        Lines documents; // sent to the movie
+        Lines actions;   // host actions run
     } cases[] = {
         {"GetPlayerList",
          "ignored",
@@ -88,7 +84,7 @@ TEST_F(CommandChannelTest, EachCommandReachesItsOwnBranch)
         {"ReadHighScores",
          "",
          {GameCommandChannel::invocationDocument("HSReadComplete",
-                                                 GameDocuments::DefaultHighScores)},
+                                                 GameDocuments::DefaultHighScores.toStdString())},
          {}},
         {"ReadConfigData",
          "x",
@@ -107,78 +103,147 @@ TEST_F(CommandChannelTest, EachCommandReachesItsOwnBranch)
         player.documents.clear();
         actions.calls.clear();
         channel.flashPlayer_FSCommand(c.command, c.args);
-        EXPECT_EQ(player.documents, c.documents) << c.command.toStdString();
-        EXPECT_EQ(actions.calls, c.actions) << c.command.toStdString();
+        EXPECT_EQ(player.documents, c.documents) << c.command;
+        EXPECT_EQ(actions.calls, c.actions) << c.command;
     }
     // The writing commands reached the disk: what is left is what they wrote last.
     EXPECT_EQ(filesInFolder(), (QStringList{"config.dat", "hs.dat"}));
+    EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(CommandChannelTest, NamesThatAreNotExactlyACommandChangeNothing)
 {
-    const QString names[] = {
-        "Quit",          "QUIT",           "quit ",           " quit",          "",
-        "getplayerlist", "GetPlayerList ", "SaveLevelData\n", "WriteConfigDat", "game_fullscrn2",
-        "echo:quit",     "movieReady"};
-    for (const QString& name : names)
-        channel.HandleGameCommand(name, QStringLiteral("bob|data"));
-    EXPECT_TRUE(player.documents.isEmpty());
-    EXPECT_TRUE(actions.calls.isEmpty());
+    const std::string names[] = {"Quit",
+                                 "QUIT",
+                                 "quit ",
+                                 " quit",
+                                 "",
+                                 "getplayerlist",
+                                 "GetPlayerList ",
+                                 "SaveLevelData\n",
+                                 "WriteConfigDat",
+                                 "game_fullscrn2",
+                                 "echo:quit",
+                                 "movieReady",
+                                 std::string("quit\0", 5)};
+    for (const std::string& name : names)
+        channel.HandleGameCommand(name, "bob|data");
+    EXPECT_TRUE(player.documents.empty());
+    EXPECT_TRUE(actions.calls.empty());
     EXPECT_TRUE(filesInFolder().isEmpty());
+}
+
+// The level data is the piece between the first "|" and the next; the name the piece before.
+TEST_F(CommandChannelTest, SaveLevelDataTakesItsArgumentApartOnce)
+{
+    struct Case
+    {
+        std::string argument;
+        std::string load;   // the name asked back
+        std::string stored; // what it answers, "" for nothing stored
+        bool warned;
+    } cases[] = {
+        {"amy|<level/>", "AMY", "<level/>\r\n", false},
+        {"bob|one|two|three", "bob", "one\r\n", false},
+        {"cid|", "cid", "\r\n", false},
+        {"eve||two", "eve", "\r\n", false},
+        {"no bar at all", "no bar at all", "", true},
+    };
+    for (const Case& c : cases) {
+        warnings.clear();
+        player.documents.clear();
+        channel.HandleGameCommand("SaveLevelData", c.argument);
+        channel.HandleGameCommand("LoadLevelData", c.load);
+        EXPECT_EQ(player.documents,
+                  Lines{GameCommandChannel::invocationDocument("LevelLoadComplete", c.stored)})
+            << c.argument;
+        EXPECT_EQ(!warnings.empty(), c.warned) << c.argument;
+    }
 }
 
 TEST_F(CommandChannelTest, AnAnswerCarriesMarkupAndLineEndsIntact)
 {
-    const QString level = QStringLiteral(R"(<level name="a&b">x < y</level>)");
-    channel.HandleGameCommand(QStringLiteral("SaveLevelData"), QStringLiteral("bob|") + level);
-    channel.HandleGameCommand(QStringLiteral("LoadLevelData"), QStringLiteral("BOB"));
-    ASSERT_EQ(player.documents.size(), 1);
-    EXPECT_EQ(player.documents.first(),
+    const std::string level = R"(<level name="a&b">x < y</level>)";
+    channel.HandleGameCommand("SaveLevelData", "bob|" + level);
+    channel.HandleGameCommand("LoadLevelData", "BOB");
+    ASSERT_EQ(player.documents.size(), 1u);
+    EXPECT_EQ(player.documents.front(),
               GameCommandChannel::invocationDocument("LevelLoadComplete", level + "\r\n"));
 }
 
 TEST_F(CommandChannelTest, AFailingBranchIsContainedAndTheNextCommandStillWorks)
 {
     actions.fail = true;
-    EXPECT_NO_THROW(channel.HandleGameCommand(QStringLiteral("quit"), QString()));
-    EXPECT_EQ(actions.calls, QStringList{"quit"});
-    channel.HandleGameCommand(QStringLiteral("ReadConfigData"), QString());
-    EXPECT_EQ(player.documents.size(), 1);
+    EXPECT_NO_THROW(channel.HandleGameCommand("quit", ""));
+    EXPECT_EQ(actions.calls, Lines{"quit"});
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings.front(), "command quit failed: injected failure");
+    channel.HandleGameCommand("ReadConfigData", "");
+    EXPECT_EQ(player.documents.size(), 1u);
 }
 
 TEST_F(CommandChannelTest, ARefusedCallIsNotFatal)
 {
     player.accept = false;
-    channel.HandleGameCommand(QStringLiteral("GetPlayerList"), QString());
-    EXPECT_EQ(player.documents.size(), 1);
+    channel.HandleGameCommand("GetPlayerList", "");
+    EXPECT_EQ(player.documents.size(), 1u);
+    EXPECT_EQ(warnings, Lines{"the player refused the call of PlayerLoadComplete"});
 }
 
 TEST(CommandChannelWithoutFolder, StorageCommandsBeforeTheFolderIsKnownDoNothing)
 {
     RecordingPlayer player;
     RecordingActions actions;
-    GameCommandChannel channel(player, actions);
-    channel.HandleGameCommand(QStringLiteral("GetPlayerList"), QString());
-    channel.HandleGameCommand(QStringLiteral("SaveLevelData"), QStringLiteral("a|b"));
-    EXPECT_TRUE(player.documents.isEmpty());
+    DataFolderStorage storage;
+    Lines warnings;
+    GameCommandChannel channel(player, storage, actions,
+                               [&](const std::string& line) { warnings.push_back(line); });
+    channel.HandleGameCommand("GetPlayerList", "");
+    channel.HandleGameCommand("SaveLevelData", "a|b");
+    channel.HandleGameCommand("game_fullscrn", "true");
+    EXPECT_TRUE(player.documents.empty());
+    EXPECT_EQ(actions.calls, Lines{"game_fullscrn:true"});
+    EXPECT_EQ(warnings, (Lines{"GetPlayerList arrived before the data folder was known; ignored",
+                               "SaveLevelData arrived before the data folder was known; ignored"}));
 }
 
-TEST(CommandChannelTrace, RecordsWhatCameInAndWhatWentOut)
+TEST(CommandChannelTrace, RecordsWhatCameInAndWhatWentOutAsLinesOfTheTrace)
 {
     QTemporaryDir folder;
     RecordingPlayer player;
     RecordingActions actions;
-    GameCommandChannel channel(player, actions);
-    channel.setSaveFolder(folder.path());
-    QStringList lines;
-    channel.setTrace([&](const char* kind, const QStringList& fields) {
-        lines.append(QString::fromLatin1(kind) + ':' + fields.join('|'));
-    });
-    channel.HandleGameCommand(QStringLiteral("Nope"), QStringLiteral("a"));
-    channel.HandleGameCommand(QStringLiteral("ReadConfigData"), QStringLiteral("b"));
-    EXPECT_EQ(lines, (QStringList{"command:Nope|a", "command:ReadConfigData|b",
-                                  "invoke:" + GameCommandChannel::invocationDocument(
-                                                  "ConfigDataReadComplete", "testdata")}));
+    DataFolderStorage storage;
+    GameCommandChannel channel(player, storage, actions, [](const std::string&) {});
+    channel.setSaveFolder(folder.path().toStdString());
+    std::string trace;
+    std::int64_t now = 7;
+    channel.setTrace([&] { return now++; }, [&](const std::string& line) { trace += line; });
+    channel.HandleGameCommand("Nope", "a\tb");
+    channel.HandleGameCommand("ReadConfigData", "line\r\nend\\");
+    EXPECT_EQ(trace,
+              "trace\t7\tcommand\tNope\ta\\tb\n"
+              "trace\t8\tcommand\tReadConfigData\tline\\r\\nend\\\\\n"
+              "trace\t9\tinvoke\t" +
+                  GameCommandChannel::invocationDocument("ConfigDataReadComplete", "testdata") +
+                  "\n");
+}
+
+TEST(ChannelTrace, EscapesWhatWouldSplitARecordOrAField)
+{
+    const struct
+    {
+        std::string field, escaped;
+    } cases[] = {
+        {"plain <xml a=\"1\"/>", "plain <xml a=\"1\"/>"},
+        {"a\tb", "a\\tb"},
+        {"a\nb\r\n", "a\\nb\\r\\n"},
+        {"C:\\saves\\n", "C:\\\\saves\\\\n"},
+        {"", ""},
+        {"gr\xc3\xbc\xc3\x9f", "gr\xc3\xbc\xc3\x9f"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChannelTrace::escaped(c.field), c.escaped) << c.field;
+    EXPECT_EQ(ChannelTrace::line(42, "command", {"quit", ""}), "trace\t42\tcommand\tquit\t\n");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "form/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "diagnostics_log.h"
+#include "shell/diagnostics_log.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "display_modes_null.h"
-#include "fake_display_modes.h"
-#include "mod_change_res.h"
+#include "presentation/display_modes_null.h"
+#include "presentation/mod_change_res.h"
+#include "tests/fakes/fake_display_modes.h"
 
 #include <gtest/gtest.h>
 #include <string>

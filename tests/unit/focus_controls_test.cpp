@@ -1,5 +1,5 @@
-#include "fake_focus_host.h"
-#include "focus_controls.h"
+#include "integration/focus_controls.h"
+#include "tests/fakes/fake_focus_host.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -33,15 +33,11 @@ struct Rig
         });
     }
 
-    /// The main window's resize handling, as the presentation does it: back in the normal
-    /// state with the flag set, fullscreen again and the flag cleared.
-    void resizeRoad()
+    /// A change of the window's size or state, as the session hands it in.
+    bool resizeRoad()
     {
         log.push_back("resize");
-        if (host.state == WindowState::Normal && focus.RestoreFullscreen && !host.going) {
-            host.GoFullScreen();
-            focus.RestoreFullscreen = false;
-        }
+        return focus.RestoreFullscreenIfDue();
     }
 
     Steps log;
@@ -109,15 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
                                       "windowState minimized [01]", "previous"},
                                      false,
                                      true},
-                      ActivationCase{"BackWhileNormal",
-                                     true,
-                                     WindowState::Normal,
-                                     true,
-                                     Event::Activated,
-                                     {"call notifyGame(gainedFocus) [11]",
-                                      "windowState normal [11]", "GoFullScreen [11]", "previous"},
-                                     true,
-                                     false},
+                      ActivationCase{
+                          "BackWhileNormal",
+                          true,
+                          WindowState::Normal,
+                          true,
+                          Event::Activated,
+                          {"call notifyGame(gainedFocus) [11]", "GoFullScreen [11]", "previous"},
+                          true,
+                          false},
                       // The resize road takes this one, once the window is restored.
                       ActivationCase{"BackWhileMinimized",
                                      true,
@@ -235,24 +231,25 @@ TEST(FocusControls, ActivationRoadLeavesNothingForTheResizeRoad)
     rig.send(Event::Activated);
     rig.resizeRoad();
 
-    EXPECT_EQ(rig.log, (Steps{"call notifyGame(gainedFocus) [11]", "windowState normal [11]",
-                              "GoFullScreen [11]", "previous", "resize"}));
+    EXPECT_EQ(rig.log, (Steps{"call notifyGame(gainedFocus) [11]", "GoFullScreen [11]", "previous",
+                              "resize"}));
 }
 
-TEST(FocusControls, ResizeDeliveredInsideTheActivationTakesFullscreenUpAlone)
+TEST(FocusControls, ARefusedReturnToFullscreenKeepsTheFlagForTheNextChange)
 {
     Rig rig;
     rig.host.isFullScreen = true;
     rig.send(Event::Deactivated);
     rig.host.state = WindowState::Normal;
-    // A window system that answers the state being set with a resize at once.
-    rig.host.onWindowStateSet = [&] { rig.resizeRoad(); };
+    rig.host.refuseFullScreen = true;
     rig.log.clear();
 
-    rig.send(Event::Activated);
+    EXPECT_FALSE(rig.resizeRoad());
+    EXPECT_TRUE(rig.focus.RestoreFullscreen);
+    rig.host.refuseFullScreen = false;
+    EXPECT_TRUE(rig.resizeRoad());
 
-    EXPECT_EQ(rig.log, (Steps{"call notifyGame(gainedFocus) [11]", "windowState normal [11]",
-                              "resize", "GoFullScreen [11]", "previous"}));
+    EXPECT_EQ(rig.log, (Steps{"resize", "GoFullScreen [01]", "resize", "GoFullScreen [01]"}));
     EXPECT_FALSE(rig.focus.RestoreFullscreen);
 }
 

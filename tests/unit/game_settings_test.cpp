@@ -1,4 +1,4 @@
-#include "game_settings.h"
+#include "shell/game_settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,9 @@
-#include "command_channel.h"
-#include "fake_display_modes.h"
-#include "fake_focus_host.h"
-#include "fake_host_window.h"
-#include "fake_player_windows.h"
-#include "fake_screen_saver.h"
-#include "host_lifecycle.h"
-#include "recording_player.h"
+#include "shell/host_lifecycle.h"
+#include "tests/fakes/fake_display_modes.h"
+#include "tests/fakes/fake_focus_host.h"
+#include "tests/fakes/fake_host_window.h"
+#include "tests/fakes/fake_player_windows.h"
+#include "tests/fakes/fake_screen_saver.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -296,59 +294,6 @@ TEST(HostLifecycle, QuitAndShowSurveyEndAtOnceAfterTheirOwnSteps)
         EXPECT_EQ(rig.log, c.steps) << c.name;
         // No closing step: the focus rules stay hooked.
         EXPECT_TRUE(rig.focus.hooked()) << c.name;
-    }
-}
-
-/// The game's commands reach the start and end through the channel, as in the program.
-class LifecycleActions : public HostActions
-{
-public:
-    explicit LifecycleActions(Rig& rig) : m_rig(rig) {}
-    void quit() override { m_rig.lifecycle.quit(); }
-    void gameFullscreen(const QString& argument) override
-    {
-        m_rig.presentation.gameFullscreen(argument.toStdString());
-    }
-    void showSurvey() override { m_rig.lifecycle.showSurvey(); }
-
-private:
-    Rig& m_rig;
-};
-
-TEST(HostLifecycleDeathTest, NothingTheGameSentAfterQuitOrShowSurveyRuns)
-{
-    for (const char* ending : {"quit", "ShowSurvey"}) {
-        QTemporaryDir saves;
-        ASSERT_TRUE(saves.isValid());
-        const auto play = [&] {
-            Rig rig;
-            rig.shell.reallyEnd = true;
-            RecordingPlayer player;
-            LifecycleActions actions(rig);
-            GameCommandChannel channel(player, actions);
-            channel.setSaveFolder(saves.path());
-            if (rig.lifecycle.Form_Load() != LoadResult::Running)
-                return;
-            rig.log.clear();
-            // One batch from the movie: a save, the end, and a save queued behind it.
-            channel.flashPlayer_FSCommand(QStringLiteral("SaveLevelData"), QStringLiteral("amy|1"));
-            channel.flashPlayer_FSCommand(QString::fromLatin1(ending), QString());
-            channel.flashPlayer_FSCommand(QStringLiteral("SaveLevelData"), QStringLiteral("bob|2"));
-            std::fprintf(stderr, "the queued command ran\n");
-            std::_Exit(3);
-        };
-        const std::string steps = std::string(ending) == "quit"
-                                      ? "display request 1280x1024 32bit 60Hz\nsaver on\nend 0"
-                                      : "saver on\nend 0";
-        EXPECT_EXIT(play(), ::testing::ExitedWithCode(0), steps) << ending;
-        // The save before the end is on disk; the one behind it never ran.
-        const QString files = QDir(saves.path())
-                                  .entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)
-                                  .join(u' ');
-        EXPECT_TRUE(files.contains(QStringLiteral("amy"), Qt::CaseInsensitive))
-            << ending << ": " << files.toStdString();
-        EXPECT_FALSE(files.contains(QStringLiteral("bob"), Qt::CaseInsensitive))
-            << ending << ": " << files.toStdString();
     }
 }
 

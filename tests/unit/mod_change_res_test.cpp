@@ -1,5 +1,5 @@
-#include "fake_display_modes.h"
-#include "mod_change_res.h"
+#include "presentation/mod_change_res.h"
+#include "tests/fakes/fake_display_modes.h"
 
 #include <gtest/gtest.h>
 #include <string>

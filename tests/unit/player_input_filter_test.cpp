@@ -1,7 +1,7 @@
-#include "fake_focus_host.h"
-#include "focus_controls.h"
-#include "player_input_filter.h"
-#include "right_click.h"
+#include "form/player_input_filter.h"
+#include "integration/focus_controls.h"
+#include "integration/right_click.h"
+#include "tests/fakes/fake_focus_host.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

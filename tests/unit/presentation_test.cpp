@@ -1,6 +1,6 @@
-#include "fake_display_modes.h"
-#include "fake_host_window.h"
-#include "presentation.h"
+#include "presentation/presentation.h"
+#include "tests/fakes/fake_display_modes.h"
+#include "tests/fakes/fake_host_window.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -346,86 +346,4 @@ TEST(Form_RemoveTitleBar, ChangesOnlyTheTitleBarBitsAndRedrawsTheFrame)
         EXPECT_EQ(window.styleBits, row.after);
         EXPECT_EQ(log, (Steps{"style " + FakeHostWindow::hex(row.after), "redrawFrame"}));
     }
-}
-
-TEST(Form_Resize, TakesUpFullScreenOnlyInTheNormalStateWithTheFlagSet)
-{
-    struct Row
-    {
-        State state;
-        bool restoreFullscreen;
-        Steps steps;
-        bool flagAfter;
-    };
-    const Row rows[] = {
-        {State::Normal, true, EnterSteps + Steps{Place}, false},
-        {State::Normal, false, {Place}, false},
-        {State::Minimized, true, {Place}, true},
-        {State::Minimized, false, {Place}, false},
-        {State::Maximized, true, {Place}, true},
-        {State::Maximized, false, {Place}, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(::testing::Message() << "state " << static_cast<int>(row.state) << ", flag "
-                                          << row.restoreFullscreen);
-        // Minimized out of fullscreen: the display handed back, the window left as it was.
-        Rig rig;
-        rig.startFullScreen();
-        ASSERT_TRUE(rig.presentation.GoWindowMode(true));
-        rig.log.clear();
-        rig.window.windowState = row.state;
-        bool flag = row.restoreFullscreen;
-
-        EXPECT_TRUE(rig.presentation.Form_Resize(flag));
-
-        EXPECT_EQ(rig.log, row.steps);
-        EXPECT_EQ(flag, row.flagAfter);
-        EXPECT_TRUE(rig.state.fullScreen);
-    }
-}
-
-TEST(Form_Resize, AFailedReturnToFullScreenKeepsTheFlagAndAbandonsThePlacement)
-{
-    Rig rig;
-    rig.startFullScreen();
-    rig.window.refuse("outerWidth");
-    rig.window.refuse("placePlayer");
-    bool flag = true;
-
-    EXPECT_FALSE(rig.presentation.Form_Resize(flag));
-
-    EXPECT_EQ(rig.log, (EnterHead + Steps{"outerWidth 1024 refused", Place + " refused"}));
-    EXPECT_TRUE(flag);
-}
-
-TEST(Form_Resize, AResizeDeliveredDuringTheReturnToFullScreenOnlyPlacesThePlayer)
-{
-    Rig rig;
-    rig.startFullScreen();
-    ASSERT_TRUE(rig.presentation.GoWindowMode(true));
-    rig.log.clear();
-    bool flag = true;
-    // As a window system that delivers a resize event while the size is being changed (one at
-    // a time, so that a fault shows as a wrong result rather than as endless recursion).
-    bool inResize = false;
-    rig.window.duringStep = [&](const std::string& step) {
-        if (inResize ||
-            (step != "outerWidth" && step != "outerHeight" && step != "fullScreenState"))
-            return;
-        inResize = true;
-        EXPECT_TRUE(rig.presentation.Form_Resize(flag));
-        inResize = false;
-    };
-
-    EXPECT_TRUE(rig.presentation.Form_Resize(flag));
-
-    EXPECT_EQ(rig.log,
-              (EnterHead + Steps{"outerWidth 1024", Place, "outerHeight 798", Place, "move 0,0",
-                                 "fullScreenState on", Place, Place, TellTrue, Place}));
-    EXPECT_FALSE(flag);
-    // The desktop is still the mode to go back to.
-    rig.window.duringStep = nullptr;
-    rig.log.clear();
-    EXPECT_TRUE(rig.presentation.GoWindowMode(false));
-    EXPECT_EQ(rig.log, leaveSteps(Desktop));
 }

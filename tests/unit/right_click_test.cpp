@@ -1,7 +1,7 @@
-#include "fake_focus_host.h"
-#include "fake_player_windows.h"
-#include "focus_controls.h"
-#include "right_click.h"
+#include "integration/focus_controls.h"
+#include "integration/right_click.h"
+#include "tests/fakes/fake_focus_host.h"
+#include "tests/fakes/fake_player_windows.h"
 
 #include <gtest/gtest.h>
 #include <string>

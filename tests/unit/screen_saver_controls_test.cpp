@@ -1,8 +1,8 @@
-#include "fake_focus_host.h"
-#include "fake_screen_saver.h"
-#include "focus_controls.h"
-#include "right_click.h"
-#include "screen_saver_controls.h"
+#include "integration/focus_controls.h"
+#include "integration/right_click.h"
+#include "integration/screen_saver_controls.h"
+#include "tests/fakes/fake_focus_host.h"
+#include "tests/fakes/fake_screen_saver.h"
 
 #include <gtest/gtest.h>
 #include <string>

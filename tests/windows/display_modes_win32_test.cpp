@@ -3,8 +3,8 @@
 // modes really switch, QLMR_SWITCH_ACK also names a file the driver creates once it has seen
 // the switch with xrandr.
 
-#include "display_modes_win32.h"
-#include "mod_change_res.h"
+#include "presentation/display_modes_win32.h"
+#include "presentation/mod_change_res.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The diagnostics log's file through the Win32 implementation, on a folder of the wine prefix.
 // (The POSIX one is tested through the log itself, natively.)
 
-#include "log_file.h"
+#include "shell/log_file.h"
 
 #include <filesystem>
 #include <fstream>

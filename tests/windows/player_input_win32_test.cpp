@@ -1,10 +1,10 @@
 // The player window's messages through the real Win32 filter: windows made here stand for the
 // player control's, and what reaches the player is what its own procedure receives.
 
-#include "fake_focus_host.h"
-#include "focus_controls.h"
-#include "player_input_win32.h"
-#include "right_click.h"
+#include "integration/focus_controls.h"
+#include "integration/player_input_win32.h"
+#include "integration/right_click.h"
+#include "tests/fakes/fake_focus_host.h"
 
 #include <gtest/gtest.h>
 #include <string>

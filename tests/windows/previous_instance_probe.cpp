@@ -2,7 +2,7 @@
 // (and asked it to come to the front), 20 when it is the first.
 // Usage: previous_instance_probe <name of the game's objects>
 
-#include "previous_instance_win32.h"
+#include "shell/previous_instance_win32.h"
 
 #include <cwchar>
 #include <windows.h>

@@ -1,7 +1,7 @@
 // One game per session: a second process finds the first and brings its window forward; once
 // the first has gone, a start is the first again.
 
-#include "previous_instance_win32.h"
+#include "shell/previous_instance_win32.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

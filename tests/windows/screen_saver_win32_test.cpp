@@ -1,7 +1,7 @@
 // The screen saver's switch and the idle inhibition through the real Win32 backend.
 
-#include "screen_saver_controls.h"
-#include "screen_saver_win32.h"
+#include "integration/screen_saver_controls.h"
+#include "integration/screen_saver_win32.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "integration/player_windows.h"
+#include "integration/right_click.h"
+#include "integration/screen_saver.h"
+#include "presentation/display_modes.h"
+#include "presentation/display_modes_null.h"
+#include "shell/instance_check.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+/// The real backends of the desktop the game runs on, chosen from what its platform offers:
+/// the display modes, the screen saver with the session's idle inhibition, and where the
+/// platform has them of its own, the player's windows and the one-game-per-user check. One
+/// file per platform builds them (desktop_backends_posix.cpp, desktop_backends_win32.cpp).
+class DesktopBackends
+{
+public:
+    /// What the window and the program know of the desktop.
+    struct Desktop
+    {
+        /// The toolkit's name for the window system: "xcb", "wayland", "windows", ...
+        std::string platform;
+        /// The X display's name, where the platform is X11.
+        std::string xDisplayName;
+        /// The main window's native handle (an X window id, an HWND), or 0.
+        std::uint64_t mainWindow = 0;
+        /// The program's folder, which holds the helper programs.
+        std::string programFolder;
+        /// The mode a display must offer to be switched for the game.
+        int gameWidth = 0;
+        int gameHeight = 0;
+        /// The screen the window is on, where the game is scaled instead of switched.
+        std::function<DisplayModesNull::Screen()> screen;
+        /// Notes (which backend, and why) and warnings (a step that failed).
+        std::function<void(bool warning, const std::string& line)> log;
+    };
+
+    /// Chooses the backends; reads the display and the screen saver, changes nothing.
+    static std::unique_ptr<DesktopBackends> choose(const Desktop& desktop);
+
+    virtual ~DesktopBackends() = default;
+
+    virtual DisplayModes& display() = 0;
+    virtual ScreenSaver& screenSaver() = 0;
+    /// The player's windows where the platform has its own; null where the player control
+    /// brings them (the web view's widgets).
+    virtual std::unique_ptr<PlayerWindows> playerWindows(RightClickModule2& filter) = 0;
+    /// The one-game-per-user check where the platform has one of its own; null where the
+    /// program brings it.
+    virtual InstanceCheck* instanceCheck() = 0;
+};

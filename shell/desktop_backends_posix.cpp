@@ -1,0 +1,77 @@
+#include "guard/guard_client.h"
+#include "integration/idle_inhibition_dbus.h"
+#include "integration/screen_saver_null.h"
+#include "integration/screen_saver_x11.h"
+#include "presentation/display_modes_xrandr.h"
+#include "shell/desktop_backends.h"
+
+namespace {
+
+/// X11 with RandR and the server's screen saver, both guarded against the host's death; any
+/// other platform (Wayland, say) scales the game and leaves the saver alone. The session's idle
+/// inhibition over D-Bus wherever a session bus answers.
+class PosixBackends : public DesktopBackends
+{
+public:
+    explicit PosixBackends(const Desktop& desktop)
+    {
+        const auto note = [&](const std::string& line) { desktop.log(false, line); };
+        m_idle = std::make_unique<IdleInhibitionDBus>();
+        const bool x11 = desktop.platform == "xcb";
+        if (x11) {
+            // Started on first need: a game that changes nothing never starts it.
+            m_guard = std::make_unique<GuardClient>(
+                desktop.programFolder + "/quillmoor-guard",
+                std::vector<std::string>{"--display", desktop.xDisplayName},
+                [log = desktop.log](const std::string& line) { log(true, line); });
+            std::string reason;
+            m_screenSaver =
+                ScreenSaverX11::open(desktop.xDisplayName, m_guard.get(), m_idle.get(), reason);
+            if (!m_screenSaver)
+                note("the screen saver is left alone: " + reason);
+        } else {
+            note("the screen saver is left alone: the platform " + desktop.platform +
+                 " has none the host can set");
+        }
+        if (!m_screenSaver)
+            m_screenSaver = std::make_unique<ScreenSaverNull>(m_idle.get());
+
+        if (x11) {
+            std::string reason;
+            m_display = DisplayModesXrandr::create(
+                desktop.xDisplayName, desktop.mainWindow, desktop.gameWidth, desktop.gameHeight,
+                *m_guard,
+                [log = desktop.log](DisplayModesXrandr::Severity severity,
+                                    const std::string& line) {
+                    log(severity == DisplayModesXrandr::Severity::Warning, line);
+                },
+                reason);
+            if (!m_display)
+                note("the game is scaled to the screen: " + reason);
+        } else {
+            note("the game is scaled to the screen: the platform " + desktop.platform +
+                 " cannot switch display modes");
+        }
+        if (!m_display)
+            m_display = std::make_unique<DisplayModesNull>(desktop.screen);
+    }
+
+    DisplayModes& display() override { return *m_display; }
+    ScreenSaver& screenSaver() override { return *m_screenSaver; }
+    std::unique_ptr<PlayerWindows> playerWindows(RightClickModule2&) override { return nullptr; }
+    InstanceCheck* instanceCheck() override { return nullptr; }
+
+private:
+    // Declared first, gone last: the backends claim the user's settings with it.
+    std::unique_ptr<GuardClient> m_guard;
+    std::unique_ptr<IdleInhibition> m_idle;
+    std::unique_ptr<ScreenSaver> m_screenSaver;
+    std::unique_ptr<DisplayModes> m_display;
+};
+
+} // namespace
+
+std::unique_ptr<DesktopBackends> DesktopBackends::choose(const Desktop& desktop)
+{
+    return std::make_unique<PosixBackends>(desktop);
+}
