@@ -1,15 +1,16 @@
 // The command channel over a real data folder, driven by runs of commands as a hostile movie
 // would send them. After every command: nothing but the data folder exists in the folder that
 // holds it, the data folder holds only files and no temporary, every answer is a document the
-// page reads as the expected call, a save that was taken loads back as sent, and every name the
-// player list reports loads its own file.
+// page reads as the expected call, a save that was taken loads back as the storage received it,
+// and every name the player list reports loads its own file.
 
-#include "command_channel.h"
-#include "invocation_reader.h"
-#include "recording_player.h"
-#include "storage/file_handler.h"
-#include "storage/player_names.h"
-#include "storage/stored_text.h"
+#include "bridge/command_channel.h"
+#include "bridge/storage/data_folder_storage.h"
+#include "bridge/storage/file_handler.h"
+#include "bridge/storage/player_names.h"
+#include "bridge/storage/stored_text.h"
+#include "fuzz/invocation_reader.h"
+#include "tests/fakes/recording_player.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,15 +21,37 @@
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
 
-[[noreturn]] void fail(const char* what, const QString& command, const QString& argument,
+/// The names of the channel's command table, as the movie raises them. The table is private to
+/// the channel, so a row added there reaches the fuzzer only once it is added here too.
+constexpr std::string_view kCommands[] = {
+    "GetPlayerList",  "CreatePlayer", "LoadLevelData",  "SaveLevelData",
+    "DeletePlayer",   "quit",         "game_fullscrn",  "ReadHighScores",
+    "SaveHighScores", "ShowSurvey",   "ReadConfigData", "WriteConfigData",
+};
+constexpr std::size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
+
+/// The text the storage receives for these bytes: DataFolderStorage decodes with
+/// QString::fromUtf8, which reads each invalid sequence as U+FFFD. The documents handed to the
+/// player are read the same way, since the page's reader works on UTF-16 as JavaScript does.
+QString decoded(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+[[noreturn]] void fail(const char* what, const std::string& command, const std::string& argument,
                        const QString& detail = QString())
 {
-    std::fprintf(stderr, "%s\ncommand: %s\nargument: %s\n%s\n", what, qUtf8Printable(command),
-                 qUtf8Printable(argument), qUtf8Printable(detail));
+    // The bytes as the movie sent them, invalid UTF-8 and NULs included.
+    std::fprintf(stderr, "%s\ncommand: ", what);
+    std::fwrite(command.data(), 1, command.size(), stderr);
+    std::fputs("\nargument: ", stderr);
+    std::fwrite(argument.data(), 1, argument.size(), stderr);
+    std::fprintf(stderr, "\n%s\n", qUtf8Printable(detail));
     std::abort();
 }
 
@@ -41,7 +64,7 @@ public:
     {
         if (!m_parent.isValid() || !QDir().mkdir(m_folder))
             std::abort();
-        m_channel.setSaveFolder(m_folder);
+        m_channel.setSaveFolder(m_folder.toStdString());
     }
 
     /// Empties the data folder, so that each input starts from the same state.
@@ -54,7 +77,7 @@ public:
     }
 
     /// Runs one command as the movie sends it and checks what must hold afterwards.
-    void run(const QString& command, const QString& argument)
+    void run(const std::string& command, const std::string& argument)
     {
         const std::optional<Expected> expected = expectationFor(command, argument);
         m_player.documents.clear();
@@ -63,90 +86,97 @@ public:
         checkFolders(command, argument);
         if (expected)
             checkRoundTrip(command, argument, *expected);
-        if (command == u"GetPlayerList")
+        if (command == "GetPlayerList")
             checkListedNamesLoad(command, argument);
     }
 
 private:
     struct Expected
     {
-        QString readCommand;
-        QString readArgument;
+        std::string readCommand;
+        std::string readArgument;
         QString answer;
     };
 
-    static QString expectedFunction(const QString& command)
+    static QString expectedFunction(const std::string& command)
     {
-        if (command == u"GetPlayerList")
+        if (command == "GetPlayerList")
             return QStringLiteral("PlayerLoadComplete");
-        if (command == u"LoadLevelData")
+        if (command == "LoadLevelData")
             return QStringLiteral("LevelLoadComplete");
-        if (command == u"ReadHighScores")
+        if (command == "ReadHighScores")
             return QStringLiteral("HSReadComplete");
-        if (command == u"ReadConfigData")
+        if (command == "ReadConfigData")
             return QStringLiteral("ConfigDataReadComplete");
         return {};
     }
 
     /// What reading back must give after this command, when it is a save whose outcome is
-    /// certain: text that survives encoding (no lone surrogates), under a name that is taken.
-    std::optional<Expected> expectationFor(const QString& command, const QString& argument) const
+    /// certain: the text the storage received, under a name that is taken. That text came out of
+    /// fromUtf8, so it always survives encoding, whatever bytes the movie sent.
+    std::optional<Expected> expectationFor(const std::string& command,
+                                           const std::string& argument) const
     {
-        if (command == u"SaveLevelData") {
-            if (!argument.contains(u'|'))
+        if (command == "SaveLevelData") {
+            // Taken apart on the bytes, as the channel does: the name up to the first "|", the
+            // data from there up to the next; without a "|" nothing is saved.
+            const std::size_t nameEnd = argument.find('|');
+            if (nameEnd == std::string::npos)
                 return std::nullopt;
-            const QString name = argument.section(u'|', 0, 0);
-            const QString data = argument.section(u'|', 1, 1);
+            const std::size_t dataEnd = argument.find('|', nameEnd + 1);
+            const std::string nameBytes = argument.substr(0, nameEnd);
+            const QString name = decoded(nameBytes);
+            const QString data = decoded(std::string_view(argument).substr(
+                nameEnd + 1,
+                dataEnd == std::string::npos ? std::string_view::npos : dataEnd - nameEnd - 1));
             const bool taken =
                 PlayerNames::formRefusal(name).isEmpty() &&
                 (PlayerNames::lengthRefusal(name).isEmpty() ||
                  !FileHandler::FindFileIgnoringCase(m_folder, PlayerNames::profileFileName(name))
                       .isEmpty());
-            if (taken && !data.isValidUtf16())
-                return std::nullopt;
             // A refused name loads nothing: it names no file.
-            return Expected{QStringLiteral("LoadLevelData"), name,
+            return Expected{"LoadLevelData", nameBytes,
                             taken ? data + QStringLiteral("\r\n") : QString()};
         }
-        const bool scores = command == u"SaveHighScores";
-        if ((scores || command == u"WriteConfigData") && argument.isValidUtf16()) {
-            const QString stored = argument + QStringLiteral("\r\n");
+        const bool scores = command == "SaveHighScores";
+        if (scores || command == "WriteConfigData") {
+            const QString stored = decoded(argument) + QStringLiteral("\r\n");
             const qsizetype least = scores ? 10 : 5;
             const QString fallback =
                 scores ? GameDocuments::DefaultHighScores : GameDocuments::DefaultConfigData;
-            return Expected{
-                scores ? QStringLiteral("ReadHighScores") : QStringLiteral("ReadConfigData"),
-                QString(), StoredText::characterCount(stored) < least ? fallback : stored};
+            return Expected{scores ? "ReadHighScores" : "ReadConfigData", std::string(),
+                            StoredText::characterCount(stored) < least ? fallback : stored};
         }
         return std::nullopt;
     }
 
     /// The one answer a reading command sends, as the page reads it.
-    QString answerTo(const QString& command, const QString& argument)
+    QString answerTo(const std::string& command, const std::string& argument)
     {
         m_player.documents.clear();
         m_channel.HandleGameCommand(command, argument);
         checkAnswers(command, argument);
         if (m_player.documents.size() != 1)
             fail("a reading command sent no answer", command, argument);
-        return readInvocation(m_player.documents.front())->argument;
+        return readInvocation(decoded(m_player.documents.front()))->argument;
     }
 
-    void checkAnswers(const QString& command, const QString& argument) const
+    void checkAnswers(const std::string& command, const std::string& argument) const
     {
         const QString function = expectedFunction(command);
         if (m_player.documents.size() != (function.isEmpty() ? 0 : 1))
             fail("the wrong number of answers", command, argument,
                  QString::number(m_player.documents.size()));
-        for (const QString& document : m_player.documents) {
-            const std::optional<Invocation> read = readInvocation(document);
+        for (const std::string& document : m_player.documents) {
+            const QString text = decoded(document);
+            const std::optional<Invocation> read = readInvocation(text);
             if (!read || read->name != function)
                 fail("an answer the page cannot read as the expected call", command, argument,
-                     document.left(200));
+                     text.left(200));
         }
     }
 
-    void checkFolders(const QString& command, const QString& argument) const
+    void checkFolders(const std::string& command, const std::string& argument) const
     {
         const QStringList beside =
             QDir(m_parent.path())
@@ -167,21 +197,23 @@ private:
         }
     }
 
-    void checkRoundTrip(const QString& command, const QString& argument, const Expected& expected)
+    void checkRoundTrip(const std::string& command, const std::string& argument,
+                        const Expected& expected)
     {
         const QString answer = answerTo(expected.readCommand, expected.readArgument);
         if (answer != expected.answer)
             fail("what was saved does not load back", command, argument, answer.left(200));
         // The name in the list's capitals reaches the same file.
-        if (expected.readCommand == u"LoadLevelData" &&
-            answerTo(expected.readCommand, FileHandler::CapitalsOf(expected.readArgument)) !=
+        if (expected.readCommand == "LoadLevelData" &&
+            answerTo(expected.readCommand,
+                     FileHandler::CapitalsOf(decoded(expected.readArgument)).toStdString()) !=
                 expected.answer)
             fail("the name in capitals loads something else", command, argument);
     }
 
-    void checkListedNamesLoad(const QString& command, const QString& argument)
+    void checkListedNamesLoad(const std::string& command, const std::string& argument)
     {
-        const QString list = readInvocation(m_player.documents.front())->argument;
+        const QString list = readInvocation(decoded(m_player.documents.front()))->argument;
         if (list.isEmpty())
             return;
         for (const QString& name : list.split(u',')) {
@@ -192,7 +224,7 @@ private:
             QFile stored(m_folder + u'/' + file);
             if (!stored.open(QIODevice::ReadOnly))
                 fail("a listed file cannot be read", command, argument, file);
-            if (answerTo(QStringLiteral("LoadLevelData"), name) !=
+            if (answerTo("LoadLevelData", name.toStdString()) !=
                 StoredText::decode(stored.readAll()))
                 fail("a listed name does not load its file", command, argument, name);
         }
@@ -202,25 +234,42 @@ private:
     QString m_folder;
     RecordingPlayer m_player;
     RecordingActions m_actions;
-    GameCommandChannel m_channel{m_player, m_actions};
+    DataFolderStorage m_storage;
+    // The channel's warnings are refusals too, and go nowhere for the same reason as the log.
+    GameCommandChannel m_channel{m_player, m_storage, m_actions, [](const std::string&) {}};
 };
 
-/// Text from the fuzzer's bytes: UTF-8 most of the time, raw UTF-16 (lone surrogates
-/// included) otherwise.
-QString consumeText(FuzzedDataProvider& data, std::size_t most)
+/// Text as the movie's bytes: the fuzzer's own most of the time, valid UTF-8 or not; otherwise
+/// UTF-16 units encoded one by one, so that surrogates, lone or paired, arrive as the three-byte
+/// sequences UTF-8 forbids, the bytes a careless encoder makes of a JavaScript string.
+std::string consumeText(FuzzedDataProvider& data, std::size_t most)
 {
-    if (data.ConsumeIntegralInRange(0, 7) != 0) {
-        const std::string bytes = data.ConsumeRandomLengthString(most);
-        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (data.ConsumeIntegralInRange(0, 7) != 0)
+        return data.ConsumeRandomLengthString(most);
+    const std::string units = data.ConsumeRandomLengthString(most * 2);
+    std::string text;
+    for (std::size_t at = 0; at + 1 < units.size(); at += 2) {
+        const unsigned unit = static_cast<unsigned char>(units[at]) |
+                              static_cast<unsigned>(static_cast<unsigned char>(units[at + 1])) << 8;
+        if (unit < 0x80) {
+            text += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            text += static_cast<char>(0xC0 | unit >> 6);
+            text += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | unit >> 12);
+            text += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (unit & 0x3F));
+        }
     }
-    const std::string bytes = data.ConsumeRandomLengthString(most * 2);
-    return QString(reinterpret_cast<const QChar*>(bytes.data()), qsizetype(bytes.size() / 2));
+    return text;
 }
 
-/// A player name: often one that tells case mapping, lengths or paths apart, else any text.
-QString consumeName(FuzzedDataProvider& data)
+/// A player name: often one that tells case mapping, lengths, paths or decoding apart, else any
+/// text.
+std::string consumeName(FuzzedDataProvider& data)
 {
-    static const QString names[] = {
+    static const std::string names[] = {
         "alice",
         "ALICE",
         "Alice",
@@ -235,11 +284,11 @@ QString consumeName(FuzzedDataProvider& data)
         "\u00C9",
         "E\u0301",
         "e\u0301",
-        QString(125, QChar(0x390)),
-        QString(125, QChar(0x250)), // its capitals take more bytes
-        QString(125, QChar(0x2C6F)),
-        QString(251, u'a'),
-        QString(252, u'a'),
+        QString(125, QChar(0x390)).toStdString(),
+        QString(125, QChar(0x250)).toStdString(), // its capitals take more bytes
+        QString(125, QChar(0x2C6F)).toStdString(),
+        std::string(251, 'a'),
+        std::string(252, 'a'),
         "..",
         "../save/alice",
         "../escaped",
@@ -250,6 +299,11 @@ QString consumeName(FuzzedDataProvider& data)
         "hs",
         "config",
         "old.xml",
+        // No UTF-8: two byte strings that the storage reads as one name, "al\uFFFDice", and
+        // an encoded lone surrogate, which it reads as three U+FFFD.
+        "al\xFFice",
+        "al\xC3ice",
+        "al\xED\xA0\x80ice",
     };
     constexpr std::size_t count = sizeof names / sizeof names[0];
     const std::size_t pick = data.ConsumeIntegralInRange<std::size_t>(0, count);
@@ -270,23 +324,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     static Fixture fixture;
     fixture.reset();
     FuzzedDataProvider data(bytes, size);
-    const auto table = GameCommandChannel::commandTable();
     for (int step = 0; step < 24 && data.remaining_bytes() > 0; ++step) {
-        const std::size_t row = data.ConsumeIntegralInRange<std::size_t>(0, table.size() + 1);
-        if (row == table.size()) {
+        const std::size_t row = data.ConsumeIntegralInRange<std::size_t>(0, kCommandCount + 1);
+        if (row == kCommandCount) {
             // A command no row has: ignored, answered by nothing.
             fixture.run(consumeText(data, 40), consumeText(data, 40));
             continue;
         }
-        if (row == table.size() + 1) {
+        if (row == kCommandCount + 1) {
             // A save shaped as the game sends it: a name, "|", the level data.
-            const QString name = consumeName(data);
-            fixture.run(QStringLiteral("SaveLevelData"), name + u'|' + consumeText(data, 2000));
+            const std::string name = consumeName(data);
+            fixture.run("SaveLevelData", name + '|' + consumeText(data, 2000));
             continue;
         }
-        const QString command = QLatin1StringView(table[row].name);
+        const std::string command(kCommands[row]);
         const bool takesName =
-            command == u"CreatePlayer" || command == u"LoadLevelData" || command == u"DeletePlayer";
+            command == "CreatePlayer" || command == "LoadLevelData" || command == "DeletePlayer";
         fixture.run(command, takesName ? consumeName(data) : consumeText(data, 2000));
     }
     return 0;

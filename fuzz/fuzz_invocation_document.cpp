@@ -3,8 +3,8 @@
 // holds the fixed middle of the document itself, where the page ends every name; the host sends
 // only its six fixed names, so such a name is checked only for what the page then makes of it.
 
-#include "command_channel.h"
-#include "invocation_reader.h"
+#include "bridge/command_channel.h"
+#include "fuzz/invocation_reader.h"
 
 #include <QString>
 #include <cstdint>
@@ -47,14 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                              : consumeText(data, utf16);
     const QString argument = consumeText(data, utf16);
 
-    const QString document = GameCommandChannel::invocationDocument(name, argument);
-    const std::optional<Invocation> read = readInvocation(document);
+    // The host builds the document in UTF-8 and the page receives it as text: what it can read
+    // back is the name and the argument as they survive that encoding.
+    const std::string document =
+        GameCommandChannel::invocationDocument(name.toStdString(), argument.toStdString());
+    const QString sentName = QString::fromStdString(name.toStdString());
+    const QString sentArgument = QString::fromStdString(argument.toStdString());
+    const std::optional<Invocation> read = readInvocation(QString::fromStdString(document));
     if (!read)
         fail("the page refuses a document the host built", name, argument);
-    if (!name.contains(u"\" returntype=\"void\"><arguments><string>")) {
-        if (read->name != name || read->argument != argument)
+    if (!sentName.contains(u"\" returntype=\"void\"><arguments><string>")) {
+        if (read->name != sentName || read->argument != sentArgument)
             fail("the page reads another name or argument than the host sent", name, argument);
-    } else if (GameCommandChannel::invocationDocument(read->name, read->argument) != document) {
+    } else if (GameCommandChannel::invocationDocument(read->name.toStdString(),
+                                                      read->argument.toStdString()) != document) {
         fail("what the page reads does not make the same document", name, argument);
     }
     return 0;

@@ -3,9 +3,10 @@
 // of the invocation document. The player here throws documents away, so what remains is the
 // channel's own work.
 
-#include "command_channel.h"
-#include "host_actions.h"
-#include "player_control.h"
+#include "bridge/command_channel.h"
+#include "bridge/host_actions.h"
+#include "bridge/player_control.h"
+#include "bridge/storage/data_folder_storage.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +14,11 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -23,29 +26,33 @@ namespace {
 class NullPlayer : public PlayerControl
 {
 public:
-    void Movie(const QString&) override {}
-    void AllowFullScreen(const QString&) override {}
-    bool CallFunction(const QString& document) override
+    void Movie(const std::string&) override {}
+    void AllowFullScreen(const std::string&) override {}
+    bool CallFunction(const std::string& document) override
     {
-        benchmark::DoNotOptimize(document.constData());
+        benchmark::DoNotOptimize(document.data());
         ++calls;
+        // The documents here are ASCII, so their bytes are their characters.
         characters += static_cast<std::uint64_t>(document.size());
-        last = document;
+        // Copying a std::string is a real copy, not a shared reference, so it is kept only
+        // when asked for, outside the timed loops.
+        if (keepLast)
+            last = document;
         return true;
     }
     void setFSCommandHandler(FSCommandHandler) override {}
-    void place(int, int, int, int) override {}
 
     std::uint64_t calls = 0;
     std::uint64_t characters = 0;
-    QString last;
+    bool keepLast = false;
+    std::string last;
 };
 
 class NullActions : public HostActions
 {
 public:
     void quit() override {}
-    void gameFullscreen(const QString&) override {}
+    void gameFullscreen(const std::string&) override {}
     void showSurvey() override {}
 };
 
@@ -77,11 +84,17 @@ private:
     QTemporaryDir m_dir;
 };
 
+/// The channel's warnings, written where they are seen; none are expected.
+void warn(const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 /// A channel over a null player, pointed at a data folder holding a small config.dat.
 class ChannelOnDisk
 {
 public:
-    ChannelOnDisk() { m_channel.setSaveFolder(m_folder.path()); }
+    ChannelOnDisk() { m_channel.setSaveFolder(m_folder.path().toStdString()); }
     struct Parts
     {
         NullPlayer& player;
@@ -93,7 +106,8 @@ private:
     DataFolder m_folder;
     NullPlayer m_player;
     NullActions m_actions;
-    GameCommandChannel m_channel{m_player, m_actions};
+    DataFolderStorage m_storage;
+    GameCommandChannel m_channel{m_player, m_storage, m_actions, warn};
 };
 
 void reportCalls(benchmark::State& state, const NullPlayer& player)
@@ -111,12 +125,13 @@ void BM_ReadConfigData(benchmark::State& state)
 {
     ChannelOnDisk bench;
     auto [player, channel] = bench.parts();
-    const QString command = QStringLiteral("ReadConfigData");
-    const QString argument = QStringLiteral("bench");
+    const std::string command = "ReadConfigData";
+    const std::string argument = "bench";
 
     // The answer must be the file's text, not the built-in default.
+    player.keepLast = true;
     channel.HandleGameCommand(command, argument);
-    if (!player.last.contains(QLatin1StringView("<lastPlayer>Ada</lastPlayer>"))) {
+    if (player.last.find("<lastPlayer>Ada</lastPlayer>") == std::string::npos) {
         state.SkipWithError("the answer is not the content of config.dat");
         return;
     }
@@ -135,8 +150,8 @@ void BM_UnknownCommand(benchmark::State& state)
     auto [player, channel] = bench.parts();
     // The movie's echo of an answer: the longest common prefix with no row is short, like most
     // unknown names.
-    const QString command = QStringLiteral("echo:ConfigDataReadComplete");
-    const QString argument = QString::fromLatin1(DataFolder::kConfig);
+    const std::string command = "echo:ConfigDataReadComplete";
+    const std::string argument = DataFolder::kConfig;
 
     for (auto _ : state)
         channel.HandleGameCommand(command, argument);
@@ -151,14 +166,16 @@ void BM_FlashCallFunction1K(benchmark::State& state)
 {
     NullPlayer player;
     NullActions actions;
-    GameCommandChannel channel(player, actions);
-    const QString function = QStringLiteral("ConfigDataReadComplete");
-    const QString argument(1024, QLatin1Char('x'));
+    // Never pointed at a folder: the call goes to the movie, not to the storage.
+    DataFolderStorage storage;
+    GameCommandChannel channel(player, storage, actions, warn);
+    const std::string function = "ConfigDataReadComplete";
+    const std::string argument(1024, 'x');
 
     for (auto _ : state)
         channel.FlashCallFunction(function, argument);
     reportCalls(state, player);
-    state.SetBytesProcessed(state.iterations() * argument.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(argument.size()));
 }
 BENCHMARK(BM_FlashCallFunction1K);
 
@@ -173,17 +190,20 @@ void BM_ReadConfigDataTraced(benchmark::State& state)
     }
     ChannelOnDisk bench;
     auto [player, channel] = bench.parts();
-    channel.setTrace([sink](const char* kind, const QStringList& fields) {
-        QByteArray line = "trace\t0\t";
-        line += kind;
-        for (const QString& field : fields)
-            line += '\t' + field.toUtf8();
-        line += '\n';
-        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), sink);
-        std::fflush(sink);
-    });
-    const QString command = QStringLiteral("ReadConfigData");
-    const QString argument = QStringLiteral("bench");
+    // The channel formats each line itself; the clock and the writing are the host's part.
+    const auto start = std::chrono::steady_clock::now();
+    channel.setTrace(
+        [start] {
+            return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 std::chrono::steady_clock::now() - start)
+                                                 .count());
+        },
+        [sink](const std::string& line) {
+            std::fwrite(line.data(), 1, line.size(), sink);
+            std::fflush(sink);
+        });
+    const std::string command = "ReadConfigData";
+    const std::string argument = "bench";
 
     for (auto _ : state)
         channel.HandleGameCommand(command, argument);

@@ -86,7 +86,7 @@ public:
 class MemoryStorage : public GameStorage
 {
 public:
-    void useFolder(std::string_view folder) override { this->folder = folder; }
+    void useFolder(std::string_view path) override { folder = path; }
     std::string GetPlayerList() override
     {
         std::string list;

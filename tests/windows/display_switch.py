@@ -2,8 +2,13 @@
 the dummy Xorg server, whose modes really switch: the request to 1024x768 that
 ChangeDisplaySettingsExA makes is the mode xrandr shows, and the user's mode comes back.
 
-Usage: python3 display_switch.py WIN32_BACKEND_TESTS_EXE (WINEPREFIX set, as tools/wine-tests
-does). wine's display is the one its server started with, so the server is restarted on the
+The same for a whole game session over the Windows backends (session_run.exe): the start
+switches to the game's mode, game_fullscrn false hands the user's mode back and true takes the
+game's again, the focus away hands it back, the way back takes it again, and after quit the
+user's mode is there.
+
+Usage: python3 display_switch.py WIN32_BACKEND_TESTS_EXE SESSION_RUN_EXE (WINEPREFIX set, as
+tools/wine-tests does). wine's display is the one its server started with, so the server is restarted on the
 dummy Xorg display here and stopped again at the end."""
 
 import os
@@ -16,6 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import DummyXorg  # noqa: E402
 
 TESTS = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("QLMR_WIN32_TESTS", "")
+SESSION = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("QLMR_SESSION_RUN", "")
 START = "1280x1024"
 
 
@@ -56,6 +62,48 @@ class DisplaySwitch(unittest.TestCase):
                     output.append(proc.stdout.read())
                     self.assertEqual(proc.wait(120), 0, "".join(output))
                     self.assertIn("[  PASSED  ] 1 test", "".join(output))
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+            finally:
+                subprocess.run(["wineserver", "-k"], env=env, check=False)
+                subprocess.run(["wineserver", "-w"], env=env, check=False)
+
+    def test_a_whole_session_switches_the_x_server_and_gives_the_users_mode_back(self):
+        why = DummyXorg.unavailable()
+        if why:
+            self.skipTest(why)
+        self.assertTrue(os.path.exists(SESSION), SESSION)
+        expected = [("started", "1024x768"), ("windowed", START), ("fullscreen", "1024x768"),
+                    ("away", START), ("back", "1024x768")]
+        with DummyXorg(START, window_manager=False) as xorg, \
+                tempfile.TemporaryDirectory() as folder:
+            ack = os.path.join(folder, "seen")
+            env = {**os.environ, "DISPLAY": xorg.display,
+                   "QLMR_SWITCH_ACK": "Z:" + ack.replace("/", "\\")}
+            subprocess.run(["wineserver", "-k"], env=env, check=False)
+            subprocess.run(["wineserver", "-w"], env=env, check=False)
+            try:
+                proc = subprocess.Popen(["wine", SESSION], stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True, env=env)
+                output = []
+                try:
+                    for name, mode in expected:
+                        line = ""
+                        for line in proc.stdout:
+                            output.append(line)
+                            if line.startswith(("QLMR-STEP", "QLMR-FAILED")):
+                                break
+                        self.assertTrue(line.startswith("QLMR-STEP " + name),
+                                        "".join(output))
+                        self.assertTrue(xorg.wait_for_mode(mode, 20),
+                                        f"{name}: xrandr shows {xorg.mode()}")
+                        open(f"{ack}.{name}", "w").close()
+                    output.append(proc.stdout.read())
+                    self.assertEqual(proc.wait(120), 0, "".join(output))
+                    self.assertIn("QLMR-STEP quit", "".join(output))
+                    self.assertTrue(xorg.wait_for_mode(START, 20), f"xrandr shows {xorg.mode()}")
                 finally:
                     if proc.poll() is None:
                         proc.kill()

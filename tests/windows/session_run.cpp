@@ -1,0 +1,198 @@
+// A whole game session over the Windows backends, with a recording player in place of the web
+// view and a recording window in place of the Qt one: the start, game_fullscrn both ways, the
+// focus away and back, and quit. Windows made here stand for the main window and the player
+// control's input window. Each step prints "QLMR-STEP <name> <width>x<height>" with the display's
+// mode as Windows reports it; where QLMR_SWITCH_ACK names a file, the run waits after each step
+// for "<file>.<name>", which the driver makes once it has seen the mode with xrandr. Ends with
+// the game's quit, status 0; any step that went wrong ends it with status 1 and the reason.
+
+#include "presentation/display_modes_win32.h"
+#include "shell/desktop_backends.h"
+#include "shell/game_session.h"
+#include "tests/fakes/fake_host_window.h"
+#include "tests/fakes/fake_session_parts.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+std::vector<std::string> g_log;
+
+[[noreturn]] void fail(const std::string& why)
+{
+    std::printf("QLMR-FAILED %s\n", why.c_str());
+    for (const std::string& step : g_log)
+        std::printf("  %s\n", step.c_str());
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
+void expect(bool condition, const std::string& why)
+{
+    if (!condition)
+        fail(why);
+}
+
+/// The program around the session: the player records, the player's windows are the
+/// platform's own, the end is the real one.
+class RunHost : public SessionHost
+{
+public:
+    RunHost(DesktopBackends& backends, std::vector<std::string>& log)
+        : m_backends(backends), m_log(log)
+    {}
+
+    void attach(GameSession& session) { m_session = &session; }
+
+    void setCaption(const std::string& caption) override { m_log.push_back("caption " + caption); }
+    int systemCaptionHeight() override { return GetSystemMetrics(SM_CYCAPTION); }
+    PlayerControl& player() override { return recorder; }
+    PlayerWindows& playerWindows() override
+    {
+        if (!m_windows)
+            m_windows = m_backends.playerWindows(m_session->inputFilter());
+        return *m_windows;
+    }
+    void showMessage(const std::string& text, const std::string& caption) override
+    {
+        m_log.push_back("message " + caption + ": " + text);
+    }
+    void log(Severity severity, const char* area, const std::string& line) override
+    {
+        m_log.push_back(std::string(severity == Severity::Warning ? "warn " : "note ") + area +
+                        ": " + line);
+    }
+    void endAtOnce(int status) override
+    {
+        std::printf("QLMR-STEP quit %s\n", mode().c_str());
+        std::fflush(stdout);
+        endProcessAtOnce(status);
+    }
+
+    static std::string mode()
+    {
+        ModeRecord record;
+        DisplayModesWin32().currentMode(record);
+        return std::to_string(record.dmPelsWidth) + "x" + std::to_string(record.dmPelsHeight);
+    }
+
+    RecordingPlayer recorder;
+
+private:
+    DesktopBackends& m_backends;
+    std::vector<std::string>& m_log;
+    GameSession* m_session = nullptr;
+    std::unique_ptr<PlayerWindows> m_windows;
+};
+
+void step(const char* name)
+{
+    std::printf("QLMR-STEP %s %s\n", name, RunHost::mode().c_str());
+    std::fflush(stdout);
+    const char* ack = std::getenv("QLMR_SWITCH_ACK");
+    if (!ack)
+        return;
+    const std::string seen = std::string(ack) + "." + name;
+    for (int i = 0; i < 600; ++i) {
+        if (GetFileAttributesA(seen.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    fail(std::string("the driver never saw the step ") + name);
+}
+
+/// The last call the movie received, as "function(argument)".
+std::string lastCall(const RecordingPlayer& player)
+{
+    if (player.documents.empty())
+        return {};
+    const std::string& document = player.documents.back();
+    const auto nameAt = document.find("name=\"") + 6;
+    const auto argAt = document.find("<string>") + 8;
+    return document.substr(nameAt, document.find('"', nameAt) - nameAt) + "(" +
+           document.substr(argAt, document.rfind("</string>") - argAt) + ")";
+}
+
+HWND makeWindow(const wchar_t* className, HWND parent)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = className;
+    RegisterClassW(&windowClass);
+    return CreateWindowExW(0, className, L"Quillmoor",
+                           parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW, 0, 0, 1024, 768,
+                           parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+} // namespace
+
+int main()
+{
+    const HWND mainWindow = makeWindow(L"QuillmoorSessionRun", nullptr);
+    const HWND playerWindow = makeWindow(L"MacromediaFlashPlayerActiveX", mainWindow);
+    expect(mainWindow && playerWindow, "the windows could not be made");
+
+    DesktopBackends::Desktop desktop;
+    desktop.platform = "windows";
+    desktop.mainWindow = reinterpret_cast<std::uintptr_t>(mainWindow);
+    desktop.gameWidth = 1024;
+    desktop.gameHeight = 768;
+    desktop.log = [](bool warning, const std::string& line) {
+        g_log.push_back((warning ? "warn " : "note ") + line);
+    };
+    const std::unique_ptr<DesktopBackends> backends = DesktopBackends::choose(desktop);
+    expect(backends->instanceCheck() != nullptr, "Windows has no check of one game per user");
+
+    RunHost host(*backends, g_log);
+    FakeHostWindow window(g_log);
+    FakeDataFolder folder;
+    MemoryStorage storage;
+    GameSession session({host, window, backends->display(), backends->screenSaver(),
+                         *backends->instanceCheck(), folder, storage},
+                        {1024, 768, "Quillmoor", "https://survey.example/q"}, "C:\\Quillmoor");
+    host.attach(session);
+    RecordingPlayer& player = host.recorder;
+
+    expect(session.start() == HostLifecycle::LoadResult::Running, "the start did not run");
+    expect(player.movie == "C:\\Quillmoor/QLMR.swf", "the movie is " + player.movie);
+    expect(lastCall(player) == "SwitchFullscreenMarker(true)",
+           "the start told " + lastCall(player));
+    expect(session.inputFilter().PlayerWindowHandle == playerWindow,
+           "the input filter is not in front of the player's window");
+    step("started");
+
+    player.raise("SaveLevelData", "amy|<level/>");
+    player.raise("LoadLevelData", "AMY");
+    expect(storage.profiles.count("amy") == 1, "the save did not reach the storage");
+
+    player.raise("game_fullscrn", "false");
+    expect(lastCall(player) == "SwitchFullscreenMarker(false)", "windowed: " + lastCall(player));
+    step("windowed");
+
+    player.raise("game_fullscrn", "true");
+    expect(lastCall(player) == "SwitchFullscreenMarker(true)", "fullscreen: " + lastCall(player));
+    step("fullscreen");
+
+    session.applicationActivated(false);
+    expect(lastCall(player) == "notifyGame(lostFocus)", "away: " + lastCall(player));
+    expect(window.windowState == HostWindow::State::Minimized, "the window is not minimized");
+    step("away");
+
+    session.applicationActivated(true);
+    window.windowState = HostWindow::State::Normal;
+    session.windowResized();
+    expect(lastCall(player) == "SwitchFullscreenMarker(true)", "back: " + lastCall(player));
+    step("back");
+
+    player.raise("quit");
+    fail("the game did not end on quit");
+}
