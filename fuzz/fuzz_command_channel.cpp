@@ -35,12 +35,13 @@ constexpr std::string_view kCommands[] = {
 };
 constexpr std::size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
-/// The text the storage receives for these bytes: DataFolderStorage decodes with
-/// QString::fromUtf8, which reads each invalid sequence as U+FFFD. The documents handed to the
-/// player are read the same way, since the page's reader works on UTF-16 as JavaScript does.
+/// The text the storage receives for these bytes: DataFolderStorage decodes UTF-8 reading each
+/// invalid sequence as U+FFFD and keeping a leading byte-order mark as text. The documents
+/// handed to the player are read the same way, since the page's reader works on UTF-16 as
+/// JavaScript does.
 QString decoded(std::string_view bytes)
 {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QString::fromUtf8("<" + std::string(bytes)).mid(1);
 }
 
 [[noreturn]] void fail(const char* what, const std::string& command, const std::string& argument,

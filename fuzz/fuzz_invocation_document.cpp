@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // back is the name and the argument as they survive that encoding.
     const std::string document =
         GameCommandChannel::invocationDocument(name.toStdString(), argument.toStdString());
-    const QString sentName = QString::fromStdString(name.toStdString());
-    const QString sentArgument = QString::fromStdString(argument.toStdString());
+    // Decoded inside the document, where a leading byte-order mark is text, not a mark.
+    const QString sentName = QString::fromStdString("<" + name.toStdString()).mid(1);
+    const QString sentArgument = QString::fromStdString("<" + argument.toStdString()).mid(1);
     const std::optional<Invocation> read = readInvocation(QString::fromStdString(document));
     if (!read)
         fail("the page refuses a document the host built", name, argument);

@@ -2,11 +2,16 @@
 
 #include "bridge/storage/file_handler.h"
 
+#include <QStringDecoder>
+
 namespace {
 
+// A byte-order mark at the start is text the game sent, not a mark to drop.
 QString text(std::string_view utf8)
 {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                     QStringConverter::Flag::Stateless);
+    return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 std::string utf8(const QString& text)
