@@ -15,29 +15,18 @@ class PosixBackends : public DesktopBackends
 public:
     explicit PosixBackends(const Desktop& desktop)
     {
-        const auto note = [&](const std::string& line) { desktop.log(false, line); };
         m_idle = std::make_unique<IdleInhibitionDBus>();
-        const bool x11 = desktop.platform == "xcb";
-        if (x11) {
+        std::string saverReason = "the platform " + desktop.platform + " has none the host can set";
+        std::string displayReason =
+            "the platform " + desktop.platform + " cannot switch display modes";
+        if (desktop.platform == "xcb") {
             // Started on first need: a game that changes nothing never starts it.
             m_guard = std::make_unique<GuardClient>(
                 desktop.programFolder + "/quillmoor-guard",
                 std::vector<std::string>{"--display", desktop.xDisplayName},
                 [log = desktop.log](const std::string& line) { log(true, line); });
-            std::string reason;
-            m_screenSaver =
-                ScreenSaverX11::open(desktop.xDisplayName, m_guard.get(), m_idle.get(), reason);
-            if (!m_screenSaver)
-                note("the screen saver is left alone: " + reason);
-        } else {
-            note("the screen saver is left alone: the platform " + desktop.platform +
-                 " has none the host can set");
-        }
-        if (!m_screenSaver)
-            m_screenSaver = std::make_unique<ScreenSaverNull>(m_idle.get());
-
-        if (x11) {
-            std::string reason;
+            m_screenSaver = ScreenSaverX11::open(desktop.xDisplayName, m_guard.get(), m_idle.get(),
+                                                 saverReason);
             m_display = DisplayModesXrandr::create(
                 desktop.xDisplayName, desktop.mainWindow, desktop.gameWidth, desktop.gameHeight,
                 *m_guard,
@@ -45,15 +34,16 @@ public:
                                     const std::string& line) {
                     log(severity == DisplayModesXrandr::Severity::Warning, line);
                 },
-                reason);
-            if (!m_display)
-                note("the game is scaled to the screen: " + reason);
-        } else {
-            note("the game is scaled to the screen: the platform " + desktop.platform +
-                 " cannot switch display modes");
+                displayReason);
         }
-        if (!m_display)
+        if (!m_screenSaver) {
+            desktop.log(false, "the screen saver is left alone: " + saverReason);
+            m_screenSaver = std::make_unique<ScreenSaverNull>(m_idle.get());
+        }
+        if (!m_display) {
+            desktop.log(false, "the game is scaled to the screen: " + displayReason);
             m_display = std::make_unique<DisplayModesNull>(desktop.screen);
+        }
     }
 
     DisplayModes& display() override { return *m_display; }

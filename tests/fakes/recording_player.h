@@ -20,6 +20,21 @@ public:
     }
     void setFSCommandHandler(FSCommandHandler h) override { handler = std::move(h); }
 
+    /// The calls the movie received, as "function(argument)", in order.
+    std::vector<std::string> calls() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& document : documents) {
+            const auto nameAt = document.find("name=\"") + 6;
+            const auto argAt = document.find("<string>") + 8;
+            out.push_back(document.substr(nameAt, document.find('"', nameAt) - nameAt) + "(" +
+                          document.substr(argAt, document.rfind("</string>") - argAt) + ")");
+        }
+        return out;
+    }
+    /// The last of calls(); "" before the first.
+    std::string lastCall() const { return documents.empty() ? std::string() : calls().back(); }
+
     /// The movie raises a command, as the real player's event would deliver it.
     void raise(const std::string& command, const std::string& args = {})
     {

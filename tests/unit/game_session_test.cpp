@@ -42,20 +42,7 @@ struct Rig
                 display.current.dmBitsPerPel, display.current.dmDisplayFrequency};
     }
 
-    /// The calls the movie received, as "function(argument)", in order.
-    Steps calls() const
-    {
-        Steps out;
-        for (const std::string& document : host.recorder.documents) {
-            const auto nameAt = document.find("name=\"") + 6;
-            const auto nameEnd = document.find('"', nameAt);
-            const auto argAt = document.find("<string>") + 8;
-            const auto argEnd = document.rfind("</string>");
-            out.push_back(document.substr(nameAt, nameEnd - nameAt) + "(" +
-                          document.substr(argAt, argEnd - argAt) + ")");
-        }
-        return out;
-    }
+    Steps calls() const { return host.recorder.calls(); }
 
     /// Running, fullscreen, every log emptied.
     void started()
@@ -63,6 +50,14 @@ struct Rig
         ASSERT_EQ(session.start(), LoadResult::Running);
         log.clear();
         host.recorder.documents.clear();
+    }
+
+    /// Minimized out of fullscreen by a focus loss, then restored by the user (the change not
+    /// yet handed in).
+    void restoredAfterFocusLoss()
+    {
+        session.applicationActivated(false);
+        window.windowState = State::Normal;
     }
 
     void raise(const std::string& command, const std::string& args = {})
@@ -214,8 +209,7 @@ TEST(GameSession, ARefusedReturnToFullscreenIsTriedAgainOnTheNextChange)
 {
     Rig rig;
     rig.started();
-    rig.session.applicationActivated(false);
-    rig.window.windowState = State::Normal;
+    rig.restoredAfterFocusLoss();
     // Two refusals abandon the entry: the first is lived with, the second is not.
     rig.window.refuse("outerWidth");
     rig.window.refuse("placePlayer");
@@ -235,8 +229,7 @@ TEST(GameSession, AResizeDeliveredDuringTheReturnToFullscreenOnlyPlacesThePlayer
 {
     Rig rig;
     rig.started();
-    rig.session.applicationActivated(false);
-    rig.window.windowState = State::Normal;
+    rig.restoredAfterFocusLoss();
     // As a window system that delivers a resize while the size is being changed (one at a
     // time, so that a fault shows as a wrong result rather than as endless recursion).
     bool inResize = false;

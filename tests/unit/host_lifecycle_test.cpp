@@ -5,11 +5,7 @@
 #include "tests/fakes/fake_player_windows.h"
 #include "tests/fakes/fake_screen_saver.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -66,20 +62,10 @@ public:
     }
     PlayerWindows& playerWindows() override { return m_windows; }
     void warn(const std::string& text) override { m_log.push_back("warn " + text); }
-    void endAtOnce(int status) override
-    {
-        m_log.push_back("end " + std::to_string(status));
-        if (reallyEnd) {
-            // Only the log can tell the parent what ran before the end.
-            for (const std::string& step : m_log)
-                std::fprintf(stderr, "%s\n", step.c_str());
-            endProcessAtOnce(status);
-        }
-    }
+    void endAtOnce(int status) override { m_log.push_back("end " + std::to_string(status)); }
 
     bool anotherInstance = false;
     bool folderCanBeMade = true;
-    bool reallyEnd = false;
     /// Runs as the movie is assigned: the game's first commands may arrive from here.
     std::function<void()> onMovie;
 

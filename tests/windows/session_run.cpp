@@ -109,18 +109,6 @@ void step(const char* name)
     fail(std::string("the driver never saw the step ") + name);
 }
 
-/// The last call the movie received, as "function(argument)".
-std::string lastCall(const RecordingPlayer& player)
-{
-    if (player.documents.empty())
-        return {};
-    const std::string& document = player.documents.back();
-    const auto nameAt = document.find("name=\"") + 6;
-    const auto argAt = document.find("<string>") + 8;
-    return document.substr(nameAt, document.find('"', nameAt) - nameAt) + "(" +
-           document.substr(argAt, document.rfind("</string>") - argAt) + ")";
-}
-
 HWND makeWindow(const wchar_t* className, HWND parent)
 {
     WNDCLASSW windowClass{};
@@ -164,8 +152,8 @@ int main()
 
     expect(session.start() == HostLifecycle::LoadResult::Running, "the start did not run");
     expect(player.movie == "C:\\Quillmoor/QLMR.swf", "the movie is " + player.movie);
-    expect(lastCall(player) == "SwitchFullscreenMarker(true)",
-           "the start told " + lastCall(player));
+    expect(player.lastCall() == "SwitchFullscreenMarker(true)",
+           "the start told " + player.lastCall());
     expect(session.inputFilter().PlayerWindowHandle == playerWindow,
            "the input filter is not in front of the player's window");
     step("started");
@@ -175,22 +163,22 @@ int main()
     expect(storage.profiles.count("amy") == 1, "the save did not reach the storage");
 
     player.raise("game_fullscrn", "false");
-    expect(lastCall(player) == "SwitchFullscreenMarker(false)", "windowed: " + lastCall(player));
+    expect(player.lastCall() == "SwitchFullscreenMarker(false)", "windowed: " + player.lastCall());
     step("windowed");
 
     player.raise("game_fullscrn", "true");
-    expect(lastCall(player) == "SwitchFullscreenMarker(true)", "fullscreen: " + lastCall(player));
+    expect(player.lastCall() == "SwitchFullscreenMarker(true)", "fullscreen: " + player.lastCall());
     step("fullscreen");
 
     session.applicationActivated(false);
-    expect(lastCall(player) == "notifyGame(lostFocus)", "away: " + lastCall(player));
+    expect(player.lastCall() == "notifyGame(lostFocus)", "away: " + player.lastCall());
     expect(window.windowState == HostWindow::State::Minimized, "the window is not minimized");
     step("away");
 
     session.applicationActivated(true);
     window.windowState = HostWindow::State::Normal;
     session.windowResized();
-    expect(lastCall(player) == "SwitchFullscreenMarker(true)", "back: " + lastCall(player));
+    expect(player.lastCall() == "SwitchFullscreenMarker(true)", "back: " + player.lastCall());
     step("back");
 
     player.raise("quit");
