@@ -97,8 +97,13 @@ void PlayerPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
             << "did not open the link" << shownAddress(url) << "because" << verdict.reason;
         return;
     }
-    if (!QDesktopServices::openUrl(url))
-        qCWarning(lcPlayer).noquote() << "the desktop could not open the link" << shownAddress(url);
+    if (!verdict.dropped.isEmpty())
+        qCWarning(lcPlayer).noquote()
+            << "took out of the mail link what a mail link may not carry:"
+            << verdict.dropped.join(QStringLiteral(", ")).left(200);
+    if (!QDesktopServices::openUrl(verdict.address))
+        qCWarning(lcPlayer).noquote()
+            << "the desktop could not open the link" << shownAddress(verdict.address);
 }
 
 bool PlayerPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)

@@ -62,7 +62,7 @@ class Links(OnTheGame):
     def open_in_movie(self, host, window, url):
         """Types url into the bundled movie's field and clicks OpenLink; returns once the
         click reached the movie."""
-        self.type_argument(window, url, longest=80)
+        self.type_argument(window, url, longest=120)
         seen = len(host.run.records)
         self.click(window, OPEN_LINK_BUTTON)
         clicked = host.wait_for(
@@ -79,9 +79,27 @@ class Links(OnTheGame):
                              "the movie no longer hears clicks")
         self.assertIsNone(host.proc.poll())
 
-    def test_a_click_opens_the_link_once_in_the_browser(self):
-        links = ["https://example.org/quillmoor?from=game&level=3",
-                 "mailto:support@example.org?subject=Quillmoor"]
+    def test_a_click_opens_the_link_once_with_only_what_a_link_may_carry(self):
+        # (typed into the movie, what the browser or mail program is handed, or None)
+        table = [
+            ("https://example.org/quillmoor?from=game&level=3",
+             "https://example.org/quillmoor?from=game&level=3"),
+            ("mailto:support@example.org?subject=Quillmoor%20save&body=Level%203",
+             "mailto:support@example.org?subject=Quillmoor%20save&body=Level%203"),
+            # A mail link carries its recipients and mail fields, never a file of the disk.
+            ("mailto:someone@example.org?attach=/etc/passwd&subject=hi",
+             "mailto:someone@example.org?subject=hi"),
+            ("mailto:someone@example.org?Attachment=/etc/group&%61ttach=/etc/hosts&ATTACH=x&"
+             "subject=hi", "mailto:someone@example.org?subject=hi"),
+            # Nothing goes to the player's own machine or network.
+            ("http://127.0.0.1:631/", None),
+            ("http://[::1]/", None),
+            ("http://localhost/", None),
+            ("http://169.254.169.254/", None),
+            ("http://192.168.1.1/", None),
+            ("https://example.org/", "https://example.org/"),
+        ]
+        expected = [[opened] for _, opened in table if opened is not None]
         with TempFolder() as folder, TempFolder() as appdata:
             browser = FakeBrowser(folder)
             host = LiveHost(self.display.display, appdata, env=browser.env())
@@ -89,22 +107,37 @@ class Links(OnTheGame):
                 self.assertIsNotNone(host.wait_for(is_command("movieReady"), 60),
                                      "\n".join(host.run.log[-20:]))
                 window = self.game_window()
-                for count, url in enumerate(links, start=1):
+                count = 0
+                for url, opened in table:
                     with self.subTest(url=url):
                         self.open_in_movie(host, window, url)
-                        opened = browser.wait_for(count)
-                        if len(opened) != count:
+                        if opened is None:
+                            self.assertTrue(
+                                host.wait_for_log(f"did not open the link {url} because it "
+                                                  "leads to the player's own machine", 10),
+                                "\n".join(host.run.log[-20:]))
+                            continue
+                        count += 1
+                        seen = browser.wait_for(count)
+                        if len(seen) != count:
                             shot = os.path.join(ARTIFACTS, "links-click.png")
                             self.display.screenshot(shot)
-                            self.fail(f"opened {opened}; see {shot}\n" +
+                            self.fail(f"opened {seen}; see {shot}\n" +
                                       "\n".join(host.run.log[-20:]))
-                        self.assertEqual(opened[-1], [url])
+                        self.assertEqual(seen[-1], [opened])
                     time.sleep(LINK_SPACING_S)
                 self.assert_still_playing(host)
             finally:
                 run = host.finish()
-            self.assertEqual(browser.opened(), [[url] for url in links])
-        self.assertFalse([line for line in run.log if "did not open the link" in line], run.log)
+            self.assertEqual(browser.opened(), expected)
+        log = "\n".join(run.log)
+        refused = [line for line in run.log if "did not open the link" in line]
+        self.assertEqual(len(refused), 5, log)
+        dropped = [line for line in run.log if "may not carry" in line]
+        self.assertEqual(len(dropped), 2, log)
+        self.assertIn("attach", dropped[0])
+        for name in ["Attachment", "attach", "ATTACH"]:
+            self.assertIn(name, dropped[1])
 
     def test_a_hostile_movie_opens_only_what_a_click_asked_for_once(self):
         # (url, target, when, times[, sent as a form by POST])
