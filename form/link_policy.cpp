@@ -32,9 +32,9 @@ std::optional<quint64> ipv4Part(QStringView part)
     quint64 value = 0;
     for (QChar c : part) {
         const int digit = c.isDigit() && c.unicode() < 128 ? c.unicode() - u'0'
-                          : (c >= u'a' && c <= u'f')        ? c.unicode() - u'a' + 10
-                          : (c >= u'A' && c <= u'F')        ? c.unicode() - u'A' + 10
-                                                            : radix;
+                          : (c >= u'a' && c <= u'f')       ? c.unicode() - u'a' + 10
+                          : (c >= u'A' && c <= u'F')       ? c.unicode() - u'A' + 10
+                                                           : radix;
         if (digit >= radix)
             return std::nullopt;
         value = std::min<quint64>(value * radix + digit, quint64{1} << 40);
@@ -135,9 +135,9 @@ bool LinkPolicy::isLocalHost(const QString& rawHost)
 
 QUrl LinkPolicy::keepMailFields(const QUrl& url, QStringList& dropped)
 {
-    static const QStringList kept{QStringLiteral("to"),      QStringLiteral("cc"),
-                                  QStringLiteral("bcc"),     QStringLiteral("subject"),
-                                  QStringLiteral("body"),    QStringLiteral("in-reply-to")};
+    static const QStringList kept{QStringLiteral("to"),   QStringLiteral("cc"),
+                                  QStringLiteral("bcc"),  QStringLiteral("subject"),
+                                  QStringLiteral("body"), QStringLiteral("in-reply-to")};
     QUrl result = url;
     if (url.hasFragment()) {
         dropped << QStringLiteral("#") + url.fragment(QUrl::FullyEncoded);
@@ -146,11 +146,9 @@ QUrl LinkPolicy::keepMailFields(const QUrl& url, QStringList& dropped)
     if (!url.hasQuery())
         return result;
     QStringList fields;
-    for (const QString& field :
-         url.query(QUrl::FullyEncoded).split(u'&', Qt::SkipEmptyParts)) {
+    for (const QString& field : url.query(QUrl::FullyEncoded).split(u'&', Qt::SkipEmptyParts)) {
         const QString name = field.section(u'=', 0, 0);
-        const QString meant =
-            QUrl::fromPercentEncoding(name.toUtf8()).trimmed().toLower();
+        const QString meant = QUrl::fromPercentEncoding(name.toUtf8()).trimmed().toLower();
         // The player sends a movie's link as a form, whose encoding writes a space as "+" (a
         // plus itself as %2B); in a mail link "+" is a plus, so the space is spelled out.
         if (kept.contains(meant))

@@ -98,9 +98,8 @@ void PlayerPage::onNewWindowRequested(QWebEngineNewWindowRequest& request)
         return;
     }
     if (!verdict.dropped.isEmpty())
-        qCWarning(lcPlayer).noquote()
-            << "took out of the mail link what a mail link may not carry:"
-            << verdict.dropped.join(QStringLiteral(", ")).left(200);
+        qCWarning(lcPlayer).noquote() << "took out of the mail link what a mail link may not carry:"
+                                      << verdict.dropped.join(QStringLiteral(", ")).left(200);
     if (!QDesktopServices::openUrl(verdict.address))
         qCWarning(lcPlayer).noquote()
             << "the desktop could not open the link" << shownAddress(verdict.address);

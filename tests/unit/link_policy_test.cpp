@@ -77,11 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"http://%31%32%37.0.0.1/", true},
         // Full-width letters and digits, which name lookup folds to ASCII.
         HostCase{"http://\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54/", true},
-        HostCase{"http://\uff11\uff12\uff17.0.0.1/", true},
-        HostCase{"http://localhost/", true}, HostCase{"https://LOCALHOST:8443/", true},
-        HostCase{"http://localhost./", true}, HostCase{"http://printer.localhost/", true},
-        HostCase{"http://[::1]/", true}, HostCase{"http://[0:0:0:0:0:0:0:1]/", true},
-        HostCase{"http://[::]/", true}, HostCase{"http://[::ffff:127.0.0.1]/", true},
+        HostCase{"http://\uff11\uff12\uff17.0.0.1/", true}, HostCase{"http://localhost/", true},
+        HostCase{"https://LOCALHOST:8443/", true}, HostCase{"http://localhost./", true},
+        HostCase{"http://printer.localhost/", true}, HostCase{"http://[::1]/", true},
+        HostCase{"http://[0:0:0:0:0:0:0:1]/", true}, HostCase{"http://[::]/", true},
+        HostCase{"http://[::ffff:127.0.0.1]/", true},
         HostCase{"http://[::ffff:192.168.0.1]/", true},
         // Link-local, private and shared ranges.
         HostCase{"http://169.254.169.254/latest/meta-data/", true},
@@ -94,9 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"http://172.15.255.255/", false}, HostCase{"http://100.128.0.1/", false},
         HostCase{"http://1.1.1.1/", false}, HostCase{"http://192.169.0.1/", false},
         HostCase{"http://[2001:db8::1]/", false}, HostCase{"http://[::ffff:8.8.8.8]/", false},
-        HostCase{"https://localhost.example.org/", false},
-        HostCase{"https://mylocalhost/", false}, HostCase{"http://127.example.org/", false},
-        HostCase{"http://1.2.3.4.5/", false}));
+        HostCase{"https://localhost.example.org/", false}, HostCase{"https://mylocalhost/", false},
+        HostCase{"http://127.example.org/", false}, HostCase{"http://1.2.3.4.5/", false}));
 
 // Mail links: what the mail program is handed, and which field names the log hears of.
 struct MailCase
@@ -125,14 +124,18 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, MailLinks,
     ::testing::Values(
         MailCase{"mailto:someone@example.org?attach=/etc/passwd&subject=hi",
-                 "mailto:someone@example.org?subject=hi", {"attach"}},
+                 "mailto:someone@example.org?subject=hi",
+                 {"attach"}},
         MailCase{"mailto:someone@example.org?attach=%2Fetc%2Fpasswd&subject=hi",
-                 "mailto:someone@example.org?subject=hi", {"attach"}},
+                 "mailto:someone@example.org?subject=hi",
+                 {"attach"}},
         MailCase{"mailto:a@example.org?ATTACH=x&Attachment=y&%61ttach=z&%41TTACHMENT=w",
                  // The address reads percent-encoded letters as the letters they are.
-                 "mailto:a@example.org", {"ATTACH", "Attachment", "attach", "ATTACHMENT"}},
+                 "mailto:a@example.org",
+                 {"ATTACH", "Attachment", "attach", "ATTACHMENT"}},
         // A name encoded twice is not a mail field either.
-        MailCase{"mailto:a@example.org?%2561ttach=x&body=b", "mailto:a@example.org?body=b",
+        MailCase{"mailto:a@example.org?%2561ttach=x&body=b",
+                 "mailto:a@example.org?body=b",
                  {"%2561ttach"}},
         MailCase{"mailto:a@example.org?subject=Save%20lost&body=Level%203%0D%0Adone&cc=b@"
                  "example.org&BCC=c@example.org&To=d@example.org&In-Reply-To=%3Cid@x%3E",
@@ -142,13 +145,17 @@ INSTANTIATE_TEST_SUITE_P(
         MailCase{"mailto:a@example.org,b@example.org", "mailto:a@example.org,b@example.org", {}},
         // As the player sends a link: a form's spaces and pluses, spelled out for mail.
         MailCase{"mailto:a@example.org?subject=Quillmoor+save&body=1%2B1",
-                 "mailto:a@example.org?subject=Quillmoor%20save&body=1%2B1", {}},
+                 "mailto:a@example.org?subject=Quillmoor%20save&body=1%2B1",
+                 {}},
         MailCase{"mailto:a@example.org?X-Mailer=q&from=me@example.org&subject=s",
-                 "mailto:a@example.org?subject=s", {"X-Mailer", "from"}},
+                 "mailto:a@example.org?subject=s",
+                 {"X-Mailer", "from"}},
         // The subject may say "attach=" in its text: only field names are read.
         MailCase{"mailto:a@example.org?subject=attach%3D%2Fetc%2Fpasswd",
-                 "mailto:a@example.org?subject=attach%3D%2Fetc%2Fpasswd", {}},
-        MailCase{"mailto:a@example.org?subject=s#attach=x", "mailto:a@example.org?subject=s",
+                 "mailto:a@example.org?subject=attach%3D%2Fetc%2Fpasswd",
+                 {}},
+        MailCase{"mailto:a@example.org?subject=s#attach=x",
+                 "mailto:a@example.org?subject=s",
                  {"#attach=x"}}));
 
 TEST(LinkPolicy, NothingWithoutTheUsersClickOrKey)
