@@ -130,6 +130,59 @@
         player.focus();
     }
 
+    // Keys the movie saw go down and has not seen come up, by their code, in the order they
+    // went down. A key released after the page lost the keyboard (the player switched to another
+    // program, the window was minimized) sends its key-up there, not here: for the movie the
+    // key would stay held for good, and a game that walks while an arrow is down walks on. So
+    // when the page loses the keyboard, the movie hears each of them come up, last pressed
+    // first, with the modifiers still held at that moment. A key the movie never saw go down
+    // (one the host's filter kept from it) is never in this list.
+    const heldKeys = new Map();
+
+    function keyId(event) {
+        return event.code || event.key;
+    }
+
+    function watchKeys(element) {
+        element.addEventListener("keydown", (event) => {
+            const id = keyId(event);
+            if (id && !heldKeys.has(id))
+                heldKeys.set(id, { key: event.key, code: event.code, location: event.location, keyCode: event.keyCode });
+        }, true);
+        element.addEventListener("keyup", (event) => heldKeys.delete(keyId(event)), true);
+        // The player stops taking keys as its element loses the focus (which it does when the
+        // window is left, too): the key-ups go in first, from the capture before its own.
+        element.addEventListener("focusout", () => releaseHeldKeys("the player lost the keyboard"), true);
+    }
+
+    function releaseHeldKeys(why) {
+        if (player === null || heldKeys.size === 0)
+            return;
+        const keys = [...heldKeys.values()].reverse();
+        heldKeys.clear();
+        const stillDown = new Set(keys.map((held) => held.key));
+        for (const held of keys) {
+            stillDown.delete(held.key);
+            const event = new KeyboardEvent("keyup", {
+                key: held.key,
+                code: held.code,
+                location: held.location,
+                bubbles: true,
+                cancelable: true,
+                composed: true,
+                shiftKey: stillDown.has("Shift"),
+                ctrlKey: stillDown.has("Control"),
+                altKey: stillDown.has("Alt"),
+                metaKey: stillDown.has("Meta"),
+            });
+            // The legacy code, which the init dictionary cannot set.
+            Object.defineProperty(event, "keyCode", { value: held.keyCode });
+            Object.defineProperty(event, "which", { value: held.keyCode });
+            player.dispatchEvent(event);
+        }
+        console.info("let go of " + keys.map((held) => held.code || held.key).join(", ") + ": " + why);
+    }
+
     // The player reports its own failures (its code, a movie it cannot read) on a panic
     // screen of its own, and by no event: notice the screen appearing. Its details say
     // whether the movie or the player failed.
@@ -157,6 +210,7 @@
         player = window.RufflePlayer.newest().createPlayer();
         player.id = "flashPlayer";
         player.tabIndex = 0;
+        watchKeys(player);
         document.body.appendChild(player);
         watchForPanic();
         player.ruffle().addFSCommandHandler(onFSCommand);
@@ -210,7 +264,12 @@
         writable: false,
     });
 
-    document.addEventListener("visibilitychange", () => console.debug("page " + document.visibilityState));
+    window.addEventListener("blur", () => releaseHeldKeys("the page lost the keyboard"));
+    document.addEventListener("visibilitychange", () => {
+        console.debug("page " + document.visibilityState);
+        if (document.visibilityState === "hidden")
+            releaseHeldKeys("the page was hidden");
+    });
 
     window.addEventListener("DOMContentLoaded", () => {
         new QWebChannel(qt.webChannelTransport, (channel) => {

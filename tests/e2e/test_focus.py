@@ -297,8 +297,45 @@ class PlayerInput(OnADesktop):
                     time.sleep(1)
                     self.assertIn("keyDown 13 none ctrl=0", inputs(host, seen))
                     self.assertEqual([i for i in inputs(host, seen) if " 17 " in i], [])
+
+                self.check_keys_held_while_switching_away(host)
             finally:
                 host.finish()
+
+    def check_keys_held_while_switching_away(self, host):
+        """Ctrl, Shift and the right arrow held down in the game, the player switches to
+        another program and lets go there: the movie hears the arrow and Shift come up as it
+        loses the focus, the arrow first, and nothing of Ctrl, which it never saw. Back in the
+        game, a plain key reaches it as before."""
+        display = self.display.display
+        window = self.game_window()
+        seen = len(host.run.records)
+        for key in ("ctrl", "shift", "Right"):
+            xdotool(display, "keydown", key)
+        self.assertIsNotNone(host.wait_for(
+            lambda r: r.kind == "command" and r.fields[0] == "input" and
+            r.fields[1].startswith("keyDown 39 "), 10, seen), "the arrow did not go down")
+        time.sleep(0.5)
+        away = len(host.run.records)
+        self.other.take_focus()
+        self.assertIsNotNone(wait_for_notice(host, "lostFocus", away))
+        for key in ("Right", "shift", "ctrl"):
+            xdotool(display, "keyup", key)
+        time.sleep(1)
+        self.bring_back(window)
+        self.assertIsNotNone(wait_for_notice(host, "gainedFocus", away))
+        time.sleep(1)
+        heard = inputs(host, seen)
+        self.assertEqual([i for i in heard if " 17 " in i], [], heard)
+        downs = [i.split()[1] for i in heard if i.startswith("keyDown")]
+        self.assertEqual(sorted(set(downs)), ["16", "39"], heard)
+        ups = [i for i in heard if i.startswith("keyUp")]
+        self.assertEqual([u.split()[1] for u in ups], ["39", "16"],
+                         f"{heard}\n" + "\n".join(host.run.log[-30:]))
+        # Both came up while the game was losing the focus, before it was back.
+        self.assertEqual([i for i in inputs(host, away) if i.startswith("keyUp")], ups)
+        got, _ = self.reaction(host, lambda: xdotool(display, "key", "x"))
+        self.assertEqual(got, ["keyDown 88 x ctrl=0", "keyUp 88 x ctrl=0"])
 
 
 class ScreenSaver(OnADesktop):
