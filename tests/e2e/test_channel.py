@@ -6,10 +6,11 @@ import subprocess
 import time
 import unittest
 
-from harness import (NOTICE_FUNCTION, STARTUP_NOTICE, TempFolder, DisplayTestCase, invocation,
-                     is_command, movie_vars, run_host)
+from harness import (NOTICE_FUNCTION, STARTUP_NOTICE, TempFolder, DisplayTestCase, LiveHost,
+                     install_copy, invocation, is_command, movie_vars, run_host)
 
 MARKUP = '<&">'
+LATE_MOVIE = os.environ.get("QLMR_LATE_MOVIE", "")
 
 
 class Channel(DisplayTestCase):
@@ -69,6 +70,42 @@ class Channel(DisplayTestCase):
         first_echo = next(i for i, k in enumerate(kinds) if k.startswith("echo:"))
         last_load = max(i for i, k in enumerate(kinds) if k in ("LoadLevelData", "ReadConfigData"))
         self.assertLess(last_load, first_echo)
+
+    def test_calls_wait_for_a_movie_that_registers_its_functions_late(self):
+        """The movie asks for its configuration (twice), its players and its high scores, and
+        registers the functions that take the answers only later, some later than others; it
+        never registers the one for the high scores."""
+        with TempFolder() as folder, TempFolder() as appdata:
+            program = install_copy(folder, LATE_MOVIE)
+            host = LiveHost(self.display.display, appdata, "after=1500", host=program)
+            try:
+                dropped = host.wait_for_log("dropped the call to HSReadComplete", 60)
+                self.assertIsNotNone(host.wait_for(
+                    is_command("echo:PlayerLoadComplete"), 5),
+                    "\n".join(host.run.log[-20:]))
+            finally:
+                run = host.finish()
+        self.assertTrue(dropped, "\n".join(run.log[-20:]))
+        log = "\n".join(run.log)
+        self.assertIn("the movie has had no such function for 10 s of play", log)
+        self.assertNotIn("unknown", log.lower())
+        # Each answer came once its function was there, those of one function in order, and
+        # the one registered later did not hold the others back.
+        after_first = [r.fields[0] for r in run.records
+                       if r.kind == "command" and r.fields[0] in
+                       ("registered", "echo:ConfigDataReadComplete", "echo:SwitchFullscreenMarker",
+                        "echo:PlayerLoadComplete")]
+        self.assertEqual(after_first, ["registered", "echo:SwitchFullscreenMarker",
+                                       "echo:ConfigDataReadComplete",
+                                       "echo:ConfigDataReadComplete", "registered",
+                                       "echo:PlayerLoadComplete"])
+        self.assertEqual(run.echoes()[0], STARTUP_NOTICE)
+        self.assertIn((NOTICE_FUNCTION, "gainedFocus"), run.echoes())
+        configs = [e[1] for e in run.echoes() if e[0] == "ConfigDataReadComplete"]
+        self.assertEqual(len(configs), 2)
+        self.assertEqual(configs[0], configs[1])
+        self.assertNotEqual(configs[0], "")
+        self.assertNotIn("HSReadComplete", [e[0] for e in run.echoes()])
 
     def test_the_window_shows_the_movie(self):
         shot = os.path.join(os.environ.get("QLMR_ARTIFACTS", "/tmp"), "e2e-window.png")
