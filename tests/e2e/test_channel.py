@@ -10,7 +10,9 @@ from harness import (NOTICE_FUNCTION, STARTUP_NOTICE, TempFolder, DisplayTestCas
                      install_copy, invocation, is_command, movie_vars, run_host)
 
 MARKUP = '<&">'
-LATE_MOVIE = os.environ.get("QLMR_LATE_MOVIE", "")
+# The same movie that registers its functions late in ActionScript 3 and 2.
+LATE_MOVIES = {"AS3": os.environ.get("QLMR_LATE_MOVIE", ""),
+               "AS2": os.environ.get("QLMR_LATE_AS2_MOVIE", "")}
 
 
 class Channel(DisplayTestCase):
@@ -75,8 +77,13 @@ class Channel(DisplayTestCase):
         """The movie asks for its configuration (twice), its players and its high scores, and
         registers the functions that take the answers only later, some later than others; it
         never registers the one for the high scores."""
+        for language, movie in LATE_MOVIES.items():
+            with self.subTest(language):
+                self.check_late_movie(movie)
+
+    def check_late_movie(self, movie):
         with TempFolder() as folder, TempFolder() as appdata:
-            program = install_copy(folder, LATE_MOVIE)
+            program = install_copy(folder, movie)
             host = LiveHost(self.display.display, appdata, "after=1500", host=program)
             try:
                 dropped = host.wait_for_log("dropped the call to HSReadComplete", 60)
