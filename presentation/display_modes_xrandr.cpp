@@ -49,6 +49,14 @@ DisplayModesXrandr::create(std::unique_ptr<ScreenOutputs> screen, std::uint64_t 
                            int gameWidth, int gameHeight, SettingGuard& guard, Log log,
                            std::string& reason)
 {
+    // Xwayland takes a mode only as a picture of one client's fullscreen window, which the
+    // compositor scales to the output, and refuses the screen's size: the game is scaled to the
+    // output by the host instead, the same picture without a mode to hand back.
+    if (screen->emulatesModes()) {
+        reason = "the X server is Xwayland, which emulates modes for one program's window "
+                 "instead of switching the display";
+        return nullptr;
+    }
     auto modes = std::unique_ptr<DisplayModesXrandr>(
         new DisplayModesXrandr(std::move(screen), window, guard, std::move(log)));
     const std::optional<ScreenOutputs::Output> output =

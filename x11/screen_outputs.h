@@ -43,7 +43,11 @@ public:
     virtual std::optional<Output> output(const std::string& name) = 0;
     /// The centre of a window in root coordinates; nullopt when there is no such window.
     virtual std::optional<std::pair<int, int>> windowCentre(std::uint64_t window) = 0;
-    /// Shows the mode on the output. False, with the reason, when the server refused.
+    /// Whether the server only emulates modes, per client, for a fullscreen window (Xwayland,
+    /// under a Wayland compositor that scales): a mode set for the screen is not shown as such.
+    virtual bool emulatesModes() = 0;
+    /// Shows the mode on the output. False, with the reason, when the server refused; what was
+    /// changed on the way is then undone.
     virtual bool setMode(const std::string& outputName, std::uint64_t mode,
                          std::string& reason) = 0;
 };

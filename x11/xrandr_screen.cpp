@@ -222,6 +222,18 @@ std::optional<std::pair<int, int>> XrandrScreen::windowCentre(std::uint64_t wind
     return std::pair{x + attributes.width / 2, y + attributes.height / 2};
 }
 
+bool XrandrScreen::emulatesModes()
+{
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    if (XQueryExtension(m_x->display, "XWAYLAND", &opcode, &event, &error))
+        return true;
+    const std::vector<Output> all = outputs();
+    return std::any_of(all.begin(), all.end(),
+                       [](const Output& output) { return output.name.rfind("XWAYLAND", 0) == 0; });
+}
+
 bool XrandrScreen::setMode(const std::string& outputName, std::uint64_t modeId, std::string& reason)
 {
     Display* display = m_x->display;
@@ -285,25 +297,62 @@ bool XrandrScreen::setMode(const std::string& outputName, std::uint64_t modeId, 
                          millimetres(height, oldHeight, DisplayHeightMM(display, screen)));
     };
 
-    ErrorTrap trap(display);
-    XGrabServer(display);
-    if (growWidth != oldWidth || growHeight != oldHeight)
-        resize(growWidth, growHeight);
-    const Status status =
-        XRRSetCrtcConfig(display, resources.get(), output->crtc, CurrentTime, crtc->x, crtc->y,
-                         static_cast<RRMode>(modeId), crtc->rotation, crtc->outputs, crtc->noutput);
-    if (status == RRSetConfigSuccess && (newWidth != growWidth || newHeight != growHeight))
-        resize(newWidth, newHeight);
-    XUngrabServer(display);
-    const int error = trap.error();
-    m_x->updateConfiguration();
-    if (status != RRSetConfigSuccess || error != 0) {
+    // Each step is checked as it is made, and a refused one undoes the steps before it: a
+    // server may take the CRTC's mode and refuse the screen's size (Xwayland does), and a mode
+    // half made would be believed and handed back later as if it were whole.
+    const auto refused = [&](const std::string& error) {
         reason = "the X server refused " + std::to_string(target.width) + "x" +
                  std::to_string(target.height) + " on " + outputName +
-                 (error != 0 ? ": " + errorName(display, error) : std::string());
-        if (status != RRSetConfigSuccess && (growWidth != oldWidth || growHeight != oldHeight))
-            resize(oldWidth, oldHeight);
+                 (error.empty() ? std::string() : ": " + error);
         return false;
+    };
+    const bool grows = growWidth != oldWidth || growHeight != oldHeight;
+    XGrabServer(display);
+    const auto done = [&](bool result) {
+        XUngrabServer(display);
+        XSync(display, False);
+        m_x->updateConfiguration();
+        return result;
+    };
+    if (grows) {
+        ErrorTrap trap(display);
+        resize(growWidth, growHeight);
+        if (const int error = trap.error(); error != 0)
+            return done(refused("the screen cannot grow to " + std::to_string(growWidth) + "x" +
+                                std::to_string(growHeight) + ": " + errorName(display, error)));
     }
-    return true;
+    const auto shrinkBack = [&] {
+        if (!grows)
+            return;
+        ErrorTrap trap(display);
+        resize(oldWidth, oldHeight);
+        trap.error();
+    };
+    {
+        ErrorTrap trap(display);
+        const Status status = XRRSetCrtcConfig(
+            display, resources.get(), output->crtc, CurrentTime, crtc->x, crtc->y,
+            static_cast<RRMode>(modeId), crtc->rotation, crtc->outputs, crtc->noutput);
+        const int error = trap.error();
+        if (status != RRSetConfigSuccess || error != 0) {
+            shrinkBack();
+            return done(refused(error != 0 ? errorName(display, error) : std::string()));
+        }
+    }
+    if (newWidth != growWidth || newHeight != growHeight) {
+        ErrorTrap trap(display);
+        resize(newWidth, newHeight);
+        if (const int error = trap.error(); error != 0) {
+            // The CRTC goes back to the user's mode before the screen to its size: the CRTC
+            // must always fit in the screen.
+            ErrorTrap undo(display);
+            XRRSetCrtcConfig(display, resources.get(), output->crtc, CurrentTime, crtc->x,
+                             crtc->y, crtc->mode, crtc->rotation, crtc->outputs, crtc->noutput);
+            undo.error();
+            shrinkBack();
+            return done(refused("the screen cannot take " + std::to_string(newWidth) + "x" +
+                                std::to_string(newHeight) + ": " + errorName(display, error)));
+        }
+    }
+    return done(true);
 }

@@ -24,8 +24,11 @@ public:
     std::vector<Output> outputs() override;
     std::optional<Output> output(const std::string& name) override;
     std::optional<std::pair<int, int>> windowCentre(std::uint64_t window) override;
+    /// The XWAYLAND extension, or outputs named as Xwayland names them.
+    bool emulatesModes() override;
     /// Resizes the screen around the mode: the screen always holds every CRTC, so it grows to
-    /// cover both sizes first and shrinks once the CRTC is set.
+    /// cover both sizes first and shrinks once the CRTC is set. A step the server refuses undoes
+    /// the ones before it, the CRTC's mode and the screen's size as they were.
     bool setMode(const std::string& outputName, std::uint64_t mode, std::string& reason) override;
 
 private:

@@ -2,6 +2,7 @@
 what crossed the channel from the host's trace."""
 
 import json
+import re
 import os
 import shutil
 import signal
@@ -394,20 +395,25 @@ class DummyXorg:
 
 class NestedWeston:
     """A Wayland session: weston with its x11 backend (which gives it a seat) in a window of an
-    X display, on a socket of its own in a runtime folder of its own."""
+    X display, on a socket of its own in a runtime folder of its own; with xwayland, an
+    Xwayland display for X clients too (its name in xwayland_display)."""
 
-    def __init__(self, x_display, width=1280, height=1024):
+    def __init__(self, x_display, width=1280, height=1024, xwayland=False):
         self.x_display = x_display
         self.width, self.height = width, height
+        self.xwayland = xwayland
+        self.xwayland_display = None
         self.runtime = None
         self.proc = None
         # The default name: a client finds it without WAYLAND_DISPLAY.
         self.socket = "wayland-0"
 
     @staticmethod
-    def unavailable():
+    def unavailable(xwayland=False):
         if not shutil.which("weston"):
             return "weston is not installed"
+        if xwayland and not shutil.which("Xwayland"):
+            return "Xwayland is not installed"
         return None
 
     def __enter__(self):
@@ -418,13 +424,20 @@ class NestedWeston:
         self.log = open(os.path.join(self.runtime, "weston.log"), "w")
         self.proc = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", f"--socket={self.socket}", "--use-pixman",
-             f"--width={self.width}", f"--height={self.height}", "--idle-time=0"],
+             f"--width={self.width}", f"--height={self.height}", "--idle-time=0",
+             *(["--xwayland"] if self.xwayland else [])],
             env=env, stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 20
-        while not os.path.exists(os.path.join(self.runtime, self.socket)):
+        while not os.path.exists(os.path.join(self.runtime, self.socket)) or \
+                (self.xwayland and not self.xwayland_display):
             if self.proc.poll() is not None or time.monotonic() > deadline:
                 self.__exit__()
                 raise RuntimeError("weston did not start")
+            if self.xwayland:
+                # weston says where X clients find the Xwayland it starts on their first call.
+                with open(os.path.join(self.runtime, "weston.log")) as log:
+                    found = re.search(r"xserver listening on display (:\d+)", log.read())
+                self.xwayland_display = found.group(1) if found else None
             time.sleep(0.1)
         time.sleep(0.5)
         return self

@@ -1,14 +1,18 @@
-"""The host in a Wayland session (weston nested in Xvfb): nothing there can switch the display's
-mode, so fullscreen covers the output with the game scaled to fit, and the movie hears the same
-notices as on X11."""
+"""The host in a Wayland session (weston nested in Xvfb), natively and through Xwayland: nothing
+there can switch the display's mode, so fullscreen covers the output with the game scaled to
+fit, and the movie hears the same notices and takes the same input as on X11."""
 
 import os
+import re
+import signal
 import subprocess
 import time
 import unittest
 
 from harness import (STARTUP_NOTICE, LiveHost, NestedWeston, TempFolder, VirtualDisplay,
                      is_command, movie_vars)
+from test_first_start import OnTheGame, button, xdotool
+from test_focus import OtherApplication, inputs, wait_for_notice, xset_saver
 
 ARTIFACTS = os.environ.get("QLMR_ARTIFACTS", "/tmp")
 
@@ -20,6 +24,32 @@ def pixel(image, x, y):
                          timeout=30).stdout
     values = out.splitlines()[1].split("(", 1)[1].split(")", 1)[0].split(",")
     return tuple(int(float(v)) for v in values[:3])
+
+
+def unscaled(shot):
+    """The points of a picture of a 1280x1024 output that are not as the game scaled to it has
+    them: black in the bands above and below it, the game's own colours at both side edges and
+    at the top."""
+    wrong = [(x, y) for x, y in ((640, 8), (640, 1016)) if pixel(shot, x, y) != (0, 0, 0)]
+    return wrong + [(x, y) for x, y in ((4, 512), (1275, 512), (640, 60))
+                    if pixel(shot, x, y) == (0, 0, 0)]
+
+
+def wait_for_the_scaled_game(shoot, shot):
+    """The wrong points of the output's picture once the game shows scaled to it, or after 20
+    s; then again two seconds later, as a switch still under way would change it."""
+    # The compositor and the page's renderer take their time on a busy machine.
+    deadline = time.monotonic() + 20
+    while True:
+        time.sleep(1)
+        shoot(shot)
+        if not unscaled(shot) or time.monotonic() > deadline:
+            break
+    if unscaled(shot):
+        return unscaled(shot)
+    time.sleep(2)
+    shoot(shot)
+    return unscaled(shot)
 
 
 class Wayland(unittest.TestCase):
@@ -52,30 +82,11 @@ class Wayland(unittest.TestCase):
         """weston's output fills the X screen: the game, scaled to 1280x960, reaches both side
         edges, with a black band above and below."""
         shot = os.path.join(ARTIFACTS, f"display-wayland-{name}.png")
-        # The compositor and the page's renderer take their time on a busy machine.
-        deadline = time.monotonic() + 20
-        while True:
-            time.sleep(1)
-            self.shoot(shot)
-            if not self.unscaled(shot) or time.monotonic() > deadline:
-                break
-        self.assertEqual(self.unscaled(shot), [], shot)
-        # And it stays so: a switch still under way would change it a moment later.
-        time.sleep(2)
-        self.shoot(shot)
-        self.assertEqual(self.unscaled(shot), [], shot)
+        self.assertEqual(wait_for_the_scaled_game(self.shoot, shot), [], shot)
 
     def shoot(self, shot):
         subprocess.run(["import", "-display", self.x.display, "-window", "root", shot],
                        check=True, timeout=30)
-
-    @staticmethod
-    def unscaled(shot):
-        """The points of the picture that are not as the scaled game has them: black in the
-        bands above and below it, the game's own colours at both side edges and at the top."""
-        wrong = [(x, y) for x, y in ((640, 8), (640, 1016)) if pixel(shot, x, y) != (0, 0, 0)]
-        return wrong + [(x, y) for x, y in ((4, 512), (1275, 512), (640, 60))
-                        if pixel(shot, x, y) == (0, 0, 0)]
 
     def test_fullscreen_is_scaled_to_the_output(self):
         with TempFolder() as appdata:
@@ -103,6 +114,152 @@ class Wayland(unittest.TestCase):
                          [STARTUP_NOTICE, ("SwitchFullscreenMarker", "false"),
                           ("SwitchFullscreenMarker", "true")])
 
+
+class XwaylandScreen:
+    """The Xwayland display as the game's tests know a display: X clients, the game among them,
+    are on it; its picture is the one weston shows on the X screen it is nested in."""
+
+    def __init__(self, display, output, width, height):
+        self.display = display
+        self.output = output
+        self.width, self.height = width, height
+
+    def screenshot(self, path):
+        self.output.screenshot(path)
+
+
+class Xwayland(OnTheGame):
+    """A Wayland session whose X programs run on Xwayland, as the game does where Qt's Wayland
+    plugin is not installed: Xwayland offers modes it only emulates for one program's window,
+    and weston is the X window manager."""
+
+    @classmethod
+    def setUpClass(cls):
+        reason = NestedWeston.unavailable(xwayland=True)
+        if reason:
+            raise unittest.SkipTest(reason)
+        cls.x = VirtualDisplay(1280, 1024).__enter__()
+        try:
+            cls.weston = NestedWeston(cls.x.display, 1280, 1024, xwayland=True).__enter__()
+        except Exception:
+            cls.x.__exit__(None, None, None)
+            raise
+        cls.display = XwaylandScreen(cls.weston.xwayland_display, cls.x, 1280, 1024)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.weston.__exit__(None, None, None)
+        cls.x.__exit__(None, None, None)
+
+    def start(self, appdata):
+        """The game on Xwayland, its movie running and its window in front."""
+        host = LiveHost(self.display.display, appdata, "echo=1",
+                        env={**self.weston.env(), "QT_QPA_PLATFORM": "xcb"})
+        self.addCleanup(host.finish)
+        if host.wait_for(is_command("movieReady"), 60) is None or \
+                wait_for_notice(host, "gainedFocus", 0, 30) is None:
+            self.fail("the game did not start in front:\n" + "\n".join(host.run.log[-30:]))
+        return host
+
+    def desktop(self):
+        """What the user sees of the display from outside the game: the output's modes as
+        xrandr lists them (the current one starred), the screen's size, the screen saver."""
+        listing = subprocess.run(["xrandr"], env={**os.environ, "DISPLAY": self.display.display},
+                                 capture_output=True, text=True, timeout=30, check=True).stdout
+        screen = re.search(r"current (\d+ x \d+)", listing).group(1)
+        current = [line.split()[0] for line in listing.splitlines() if "*" in line]
+        return screen, current, xset_saver(self.display.display)
+
+    def test_fullscreen_on_every_start_and_the_display_as_before_after_every_way_out(self):
+        before = self.desktop()
+        self.assertEqual(before[:2], ("1280 x 1024", ["1280x1024"]))
+        roads = [
+            ("the game's quit", lambda host, window: self.click(window, button("quit")), 0),
+            ("SIGTERM", lambda host, window: host.proc.send_signal(signal.SIGTERM), 0),
+            ("the game's ShowSurvey",
+             lambda host, window: self.click(window, button("ShowSurvey")), 0),
+            ("SIGKILL", lambda host, window: os.killpg(host.proc.pid, signal.SIGKILL), -9),
+        ]
+        for road, end, status in roads:
+            with self.subTest(road), TempFolder() as appdata:
+                host = self.start(appdata)
+                window = self.game_window(covering=True)
+                self.assertEqual(window[1:], (0, 0, 1280, 1024))
+                shot = os.path.join(ARTIFACTS, "display-xwayland-" + road.replace(" ", "-") +
+                                    ".png")
+                self.assertEqual(wait_for_the_scaled_game(self.display.screenshot, shot), [],
+                                 shot)
+                try:
+                    end(host, window)
+                    host.proc.wait(30)
+                finally:
+                    run = host.finish()
+                self.assertEqual(run.returncode, status, "\n".join(run.log[-20:]))
+                self.assertEqual(self.desktop(), before)
+                log = "\n".join(run.log)
+                self.assertIn("the X server is Xwayland", log)
+                self.assertNotIn("refused", log)
+
+    def test_clicks_typing_and_a_key_held_while_another_program_takes_the_focus(self):
+        # Input is faked into Xwayland itself, which hands it to the window that has the X
+        # focus; weston moves that focus as programs come and go.
+        display = self.display.display
+        with TempFolder() as appdata:
+            host = self.start(appdata)
+            window = self.game_window(covering=True)
+            self.type_argument(window, "Xwayland")
+            seen = len(host.run.records)
+            self.click(window, button("ReadConfigData"))
+            sent = host.wait_for(is_command("ReadConfigData"), 20, seen)
+            self.assertIsNotNone(sent, "\n".join(host.run.log[-20:]))
+            self.assertEqual(sent.fields[1], "Xwayland")
+
+            # Windowed play (Ctrl+Enter): a game that leaves fullscreen as it loses the focus
+            # minimizes, and weston has no taskbar to bring it back with.
+            self.switch(host, "false")
+            # The arrow held in the game; another program's window comes up and takes the
+            # focus, and the arrow is let go there. The other program ends, and the game has
+            # the focus again.
+            seen = len(host.run.records)
+            xdotool(display, "keydown", "Right")
+            self.assertIsNotNone(host.wait_for(
+                lambda r: r.kind == "command" and r.fields[0] == "input" and
+                r.fields[1].startswith("keyDown 39 "), 10, seen), "the arrow did not go down")
+            away = len(host.run.records)
+            other = OtherApplication(display)
+            try:
+                self.assertIsNotNone(wait_for_notice(host, "lostFocus", away),
+                                     "the game did not hear that it lost the focus")
+                xdotool(display, "keyup", "Right")
+                time.sleep(1)
+            finally:
+                other.close()
+            back = len(host.run.records)
+            self.assertIsNotNone(wait_for_notice(host, "gainedFocus", back, 20),
+                                 "the game did not get the focus back")
+            time.sleep(0.5)
+            self.assertEqual([i.split()[:2] for i in inputs(host, away)
+                              if i.startswith("keyUp")], [["keyUp", "39"]])
+            self.assertEqual([i for i in inputs(host, back) if " 39 " in i], [])
+            seen = len(host.run.records)
+            xdotool(display, "key", "x")
+            time.sleep(1)
+            if inputs(host, seen) != ["keyDown 88 x ctrl=0", "keyUp 88 x ctrl=0"]:
+                shot = os.path.join(ARTIFACTS, "xwayland-keys.png")
+                self.display.screenshot(shot)
+                self.fail(f"a key after the return: {inputs(host, seen)}; see {shot}")
+            # And back to fullscreen, covering the output.
+            self.switch(host, "true")
+            self.assertEqual(self.game_window(covering=True)[1:], (0, 0, 1280, 1024))
+
+    def switch(self, host, fullscreen):
+        seen = len(host.run.records)
+        xdotool(self.display.display, "key", "ctrl+Return")
+        heard = host.wait_for(lambda r: r.kind == "command" and
+                              r.fields[0] == "echo:SwitchFullscreenMarker", 10, seen)
+        self.assertIsNotNone(heard, f"Ctrl+Enter did not switch to {fullscreen}")
+        self.assertEqual(heard.fields[1], fullscreen)
+        time.sleep(1)
 
 if __name__ == "__main__":
     unittest.main()

@@ -23,6 +23,7 @@ public:
         return found == screen.end() ? std::nullopt : std::optional<Output>(*found);
     }
     std::optional<std::pair<int, int>> windowCentre(std::uint64_t) override { return centre; }
+    bool emulatesModes() override { return xwayland; }
     bool setMode(const std::string& outputName, std::uint64_t mode, std::string& reason) override
     {
         m_log.push_back("setMode " + outputName + " " + std::to_string(mode));
@@ -44,6 +45,7 @@ public:
     std::vector<Output> screen;
     std::optional<std::pair<int, int>> centre;
     bool refuse = false;
+    bool xwayland = false;
 
 private:
     std::vector<std::string>& m_log;

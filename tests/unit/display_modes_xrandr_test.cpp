@@ -48,11 +48,13 @@ ModeRecord request(int width, int height, int rate, const std::string& device = 
 /// switches and the guard's claims go to one step log.
 struct Rig
 {
-    explicit Rig(std::vector<Output> outputs, std::uint64_t window = 0, Centre centre = {})
+    explicit Rig(std::vector<Output> outputs, std::uint64_t window = 0, Centre centre = {},
+                 bool xwayland = false)
     {
         auto fake = std::make_unique<FakeScreenOutputs>(steps);
         fake->screen = std::move(outputs);
         fake->centre = centre;
+        fake->xwayland = xwayland;
         screen = fake.get();
         modes = DisplayModesXrandr::create(
             std::move(fake), window, 1024, 768, guard,
@@ -210,6 +212,7 @@ TEST(DisplayModesXrandr, IsNotMadeForAnOutputThatCannotSwitchToTheGamesSize)
         std::vector<Output> outputs;
         Centre centre;
         bool made;
+        bool xwayland = false;
     };
     const std::vector<Row> rows = {
         {{output("DUMMY0", true, 0, {User, Game60})}, std::nullopt, true},
@@ -220,13 +223,18 @@ TEST(DisplayModesXrandr, IsNotMadeForAnOutputThatCannotSwitchToTheGamesSize)
         {{output("LEFT", true, 0), output("RIGHT", false, 1280, {User, Small})},
          std::pair{1300, 500},
          false},
+        // Xwayland offers the game's size, but only as a mode it emulates.
+        {{output("XWAYLAND0", true, 0, {User, Game60})}, std::nullopt, false, true},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
-        Rig rig(rows[i].outputs, Window, rows[i].centre);
+        Rig rig(rows[i].outputs, Window, rows[i].centre, rows[i].xwayland);
         EXPECT_EQ(rig.modes != nullptr, rows[i].made);
         EXPECT_EQ(rig.reason.empty(), rows[i].made);
         EXPECT_EQ(rig.steps, Steps{});
+        if (rows[i].xwayland) {
+            EXPECT_NE(rig.reason.find("Xwayland"), std::string::npos) << rig.reason;
+        }
     }
 }
 
