@@ -330,9 +330,9 @@ bool XrandrScreen::setMode(const std::string& outputName, std::uint64_t modeId, 
     };
     {
         ErrorTrap trap(display);
-        const Status status = XRRSetCrtcConfig(
-            display, resources.get(), output->crtc, CurrentTime, crtc->x, crtc->y,
-            static_cast<RRMode>(modeId), crtc->rotation, crtc->outputs, crtc->noutput);
+        const Status status = XRRSetCrtcConfig(display, resources.get(), output->crtc, CurrentTime,
+                                               crtc->x, crtc->y, static_cast<RRMode>(modeId),
+                                               crtc->rotation, crtc->outputs, crtc->noutput);
         const int error = trap.error();
         if (status != RRSetConfigSuccess || error != 0) {
             shrinkBack();
@@ -346,8 +346,8 @@ bool XrandrScreen::setMode(const std::string& outputName, std::uint64_t modeId, 
             // The CRTC goes back to the user's mode before the screen to its size: the CRTC
             // must always fit in the screen.
             ErrorTrap undo(display);
-            XRRSetCrtcConfig(display, resources.get(), output->crtc, CurrentTime, crtc->x,
-                             crtc->y, crtc->mode, crtc->rotation, crtc->outputs, crtc->noutput);
+            XRRSetCrtcConfig(display, resources.get(), output->crtc, CurrentTime, crtc->x, crtc->y,
+                             crtc->mode, crtc->rotation, crtc->outputs, crtc->noutput);
             undo.error();
             shrinkBack();
             return done(refused("the screen cannot take " + std::to_string(newWidth) + "x" +
