@@ -15,6 +15,7 @@ from test_first_start import OnTheGame, button, xdotool
 from test_focus import OtherApplication, inputs, wait_for_notice, xset_saver
 
 ARTIFACTS = os.environ.get("QLMR_ARTIFACTS", "/tmp")
+XRANDR_SWITCH = os.environ.get("QLMR_XRANDR_SWITCH", "")
 
 
 def pixel(image, x, y):
@@ -199,6 +200,16 @@ class Xwayland(OnTheGame):
                 log = "\n".join(run.log)
                 self.assertIn("the X server is Xwayland", log)
                 self.assertNotIn("refused", log)
+
+    def test_a_mode_change_xwayland_takes_half_of_is_undone(self):
+        # Xwayland takes the CRTC's new mode (for this program) and refuses the screen's size.
+        switch = subprocess.run([XRANDR_SWITCH, self.display.display, "XWAYLAND0", "1024", "768"],
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual(switch.returncode, 0, switch.stderr)
+        said = switch.stdout.splitlines()
+        self.assertTrue(said[0].startswith("refused: the X server refused 1024x768 on XWAYLAND0"),
+                        said)
+        self.assertEqual(said[1], "now 1280x1024")
 
     def test_clicks_typing_and_a_key_held_while_another_program_takes_the_focus(self):
         # Input is faked into Xwayland itself, which hands it to the window that has the X
