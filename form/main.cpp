@@ -3,6 +3,9 @@
 #include "form/command_line.h"
 #include "form/frm_main.h"
 #include "form/host_platform.h"
+#ifndef Q_OS_WIN
+#include "form/wayland_seat.h"
+#endif
 #include "shell/game_settings.h"
 #include "shell/single_instance.h"
 
@@ -10,10 +13,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <cstdio>
 #include <vector>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStart, "quillmoor.form")
 
 QStringList argumentList(int argc, char* argv[])
 {
@@ -110,6 +116,11 @@ int main(int argc, char* argv[])
                                                           "quillmoor.*.debug=false\n"
                                                           "qt.webenginecontext.info=false"));
     AppSchemeHandler::registerScheme();
+#ifndef Q_OS_WIN
+    const std::string seatNote = prepareForSeatlessWayland();
+#else
+    const std::string seatNote;
+#endif
 
     // The engine takes its switches from the application's arguments after this marker, unless
     // QTWEBENGINE_CHROMIUM_FLAGS is set, which would replace them all: its switches move to
@@ -166,5 +177,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     window.show();
+    // Said once the start has opened the game's log.
+    if (!seatNote.empty())
+        QTimer::singleShot(0, [&seatNote] { qCWarning(lcStart).noquote() << seatNote.c_str(); });
     return QApplication::exec();
 }

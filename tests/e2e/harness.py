@@ -398,8 +398,10 @@ class NestedWeston:
     X display, on a socket of its own in a runtime folder of its own; with xwayland, an
     Xwayland display for X clients too (its name in xwayland_display)."""
 
-    def __init__(self, x_display, width=1280, height=1024, xwayland=False):
+    def __init__(self, x_display, width=1280, height=1024, xwayland=False, headless=False):
         self.x_display = x_display
+        # weston's headless backend: no window, and no seat (no keyboard, pointer or touch).
+        self.headless = headless
         self.width, self.height = width, height
         self.xwayland = xwayland
         self.xwayland_display = None
@@ -419,11 +421,15 @@ class NestedWeston:
     def __enter__(self):
         self.runtime = tempfile.mkdtemp(prefix="qlmr-runtime-")
         os.chmod(self.runtime, 0o700)
-        env = {**os.environ, "DISPLAY": self.x_display, "XDG_RUNTIME_DIR": self.runtime}
+        env = {**os.environ, "XDG_RUNTIME_DIR": self.runtime}
         env.pop("WAYLAND_DISPLAY", None)
+        env.pop("DISPLAY", None)
+        if self.x_display:
+            env["DISPLAY"] = self.x_display
         self.log = open(os.path.join(self.runtime, "weston.log"), "w")
         self.proc = subprocess.Popen(
-            ["weston", "--backend=x11-backend.so", f"--socket={self.socket}", "--use-pixman",
+            ["weston", "--backend=" + ("headless" if self.headless else "x11") + "-backend.so",
+             f"--socket={self.socket}", "--use-pixman",
              f"--width={self.width}", f"--height={self.height}", "--idle-time=0",
              *(["--xwayland"] if self.xwayland else [])],
             env=env, stdout=self.log, stderr=subprocess.STDOUT)

@@ -116,6 +116,32 @@ class Wayland(unittest.TestCase):
                           ("SwitchFullscreenMarker", "true")])
 
 
+class SeatlessWayland(unittest.TestCase):
+    """A compositor without a seat (a kiosk's, a streaming service's; weston's headless backend):
+    the game plays there natively, without text input, where the toolkit used to crash as the
+    page loaded."""
+
+    def test_the_game_plays_on_a_compositor_without_a_seat(self):
+        reason = NestedWeston.unavailable()
+        if reason:
+            self.skipTest(reason)
+        with NestedWeston(None, 1280, 1024, headless=True) as weston, TempFolder() as appdata:
+            host = LiveHost(":0", appdata, movie_vars([["ReadConfigData", ""]]), env=weston.env())
+            try:
+                self.assertIsNotNone(host.wait_for(is_command("scriptDone"), 60),
+                                     "\n".join(host.run.log[-30:]))
+                time.sleep(3)
+                self.assertIsNone(host.proc.poll(), "\n".join(host.run.log[-30:]))
+                host.proc.send_signal(signal.SIGTERM)
+                host.proc.wait(30)
+            finally:
+                run = host.finish()
+        self.assertEqual(run.returncode, 0, "\n".join(run.log[-30:]))
+        self.assertIn("the Wayland compositor offers no seat", "\n".join(run.log))
+        self.assertEqual([e for e in run.echoes() if e[0] == "SwitchFullscreenMarker"],
+                         [STARTUP_NOTICE])
+
+
 class XwaylandScreen:
     """The Xwayland display as the game's tests know a display: X clients, the game among them,
     are on it; its picture is the one weston shows on the X screen it is nested in."""
