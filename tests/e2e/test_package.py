@@ -147,8 +147,10 @@ class Contents(unittest.TestCase):
         self.assertEqual(self.field("Section"), "games")
         depends = [d.strip().split()[0] for d in self.field("Depends").split(",")]
         for package in ("libc6", "libqt6webenginecore6", "libqt6webenginewidgets6",
-                        "libqt6webenginecore6-bin", "libqt6widgets6", "qt6-qpa-plugins"):
+                        "libqt6webenginecore6-bin", "libqt6widgets6", "qt6-qpa-plugins",
+                        "libwayland-client0"):
             self.assertIn(package, depends)
+        self.assertEqual(self.field("Recommends"), "qt6-wayland")
 
     def test_the_changelog_and_the_manual_page_name_the_version(self):
         docs = os.path.join(Package.tree, "usr", "share")

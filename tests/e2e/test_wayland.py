@@ -10,12 +10,13 @@ import time
 import unittest
 
 from harness import (STARTUP_NOTICE, LiveHost, NestedWeston, TempFolder, VirtualDisplay,
-                     is_command, movie_vars)
+                     install_copy, is_command, movie_vars)
 from test_first_start import OnTheGame, button, xdotool
 from test_focus import OtherApplication, inputs, wait_for_notice, xset_saver
 
 ARTIFACTS = os.environ.get("QLMR_ARTIFACTS", "/tmp")
 XRANDR_SWITCH = os.environ.get("QLMR_XRANDR_SWITCH", "")
+LATE_MOVIE = os.environ.get("QLMR_LATE_MOVIE", "")
 
 
 def pixel(image, x, y):
@@ -88,6 +89,39 @@ class Wayland(unittest.TestCase):
     def shoot(self, shot):
         subprocess.run(["import", "-display", self.x.display, "-window", "root", shot],
                        check=True, timeout=30)
+
+    def test_the_on_screen_keyboard_shows_only_while_a_text_field_of_the_movie_has_the_focus(self):
+        """weston's keyboard comes up from the bottom of the output when a program asks for
+        text input. The bundled movie gives its argument field the focus as it starts; the late
+        test movie has no text field."""
+        def keyboard_shown(shot):
+            # A key of the keyboard, where the scaled game has its black band.
+            return pixel(shot, 480, 1000) != (0, 0, 0)
+
+        with TempFolder() as folder, TempFolder() as appdata:
+            host = LiveHost(self.x.display, appdata, host=install_copy(folder, LATE_MOVIE),
+                            env=self.weston.env())
+            try:
+                self.assertIsNotNone(host.wait_for(
+                    lambda r: r.fields == ["registered", "2"], 60),
+                    "\n".join(host.run.log[-30:]))
+                time.sleep(2)
+                shot = os.path.join(ARTIFACTS, "wayland-no-text-field.png")
+                self.shoot(shot)
+                self.assertFalse(keyboard_shown(shot), shot)
+            finally:
+                host.finish()
+        with TempFolder() as appdata:
+            host = self.start(appdata, [["ReadConfigData", ""]])
+            self.assertIsNotNone(host.wait_for(is_command("scriptDone"), 60))
+            shot = os.path.join(ARTIFACTS, "wayland-text-field.png")
+            deadline = time.monotonic() + 20
+            while True:
+                time.sleep(1)
+                self.shoot(shot)
+                if keyboard_shown(shot) or time.monotonic() > deadline:
+                    break
+            self.assertTrue(keyboard_shown(shot), shot)
 
     def test_fullscreen_is_scaled_to_the_output(self):
         with TempFolder() as appdata:
