@@ -176,6 +176,12 @@
     // the player announces the movie from inside its own code, where it cannot take the focus
     // event.
     function focusPlayer() {
+        // A movie that gave one of its text fields the keyboard as it started has the player
+        // hold the focus in its own text input already: taking it away would leave the field
+        // deaf to typing until it is focused anew.
+        const inside = player.shadowRoot ? player.shadowRoot.activeElement : null;
+        if (inside !== null && inside.id === "virtual-keyboard")
+            return;
         if (document.activeElement === player)
             player.blur();
         player.focus();
