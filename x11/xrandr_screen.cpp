@@ -343,7 +343,7 @@ bool XrandrScreen::setMode(const std::string& outputName, std::uint64_t modeId, 
         ErrorTrap trap(display);
         resize(newWidth, newHeight);
         if (const int error = trap.error(); error != 0) {
-            // The CRTC goes back to the user's mode before the screen to its size: the CRTC
+            // The CRTC goes back to the mode it showed before the screen to its size: the CRTC
             // must always fit in the screen.
             ErrorTrap undo(display);
             XRRSetCrtcConfig(display, resources.get(), output->crtc, CurrentTime, crtc->x, crtc->y,
