@@ -36,8 +36,12 @@ void FocusControls::gainedFocus()
 bool FocusControls::RestoreFullscreenIfDue()
 {
     // A window taking up fullscreen right now is left to finish: the changes its own steps
-    // cause must not start a second entry.
-    if (!RestoreFullscreen || m_host.goingFullScreen() ||
+    // cause must not start a second entry. Nor does a game in the background come back: a
+    // window system may report the window normal for a moment after it was asked to minimize
+    // (the state of the fullscreen it left arriving late), and the display would switch back
+    // under the program the user went to. A window restored by the user gets the focus too,
+    // and that road restores it.
+    if (!RestoreFullscreen || !AppHasFocus || m_host.goingFullScreen() ||
         m_host.windowState() != FocusHost::WindowState::Normal)
         return true;
     if (!m_host.GoFullScreen())

@@ -35,9 +35,10 @@ public:
     void lostFocus();
 
     /// The one road back to fullscreen after a minimize out of it: when the window is in the
-    /// normal state again and RestoreFullscreen is set, fullscreen is taken up (unless it is
-    /// under way already) and the flag cleared. False when that was refused; the flag then
-    /// stays, so that the next change of the window tries again.
+    /// normal state again, the application has the focus again and RestoreFullscreen is set,
+    /// fullscreen is taken up (unless it is under way already) and the flag cleared. False
+    /// when that was refused; the flag then stays, so that the next change of the window tries
+    /// again.
     bool RestoreFullscreenIfDue();
 
     /// Told AppHasFocus each time it is set; may be empty.

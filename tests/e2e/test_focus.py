@@ -437,7 +437,8 @@ class FullscreenMakesWay(unittest.TestCase):
                 seen = len(host.run.records)
                 self.other.take_focus()
                 self.assertIsNotNone(wait_for_notice(host, "lostFocus", seen))
-                self.assertTrue(self.xorg.wait_for_mode("1280x1024", 5), self.xorg.mode())
+                self.assertTrue(self.xorg.wait_for_mode("1280x1024", 5),
+                                self.xorg.mode() + "\n" + "\n".join(host.run.log[-20:]))
                 time.sleep(0.5)
                 self.assertEqual(visible_windows(self.xorg.display), [], "not minimized")
 

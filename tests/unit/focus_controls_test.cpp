@@ -235,11 +235,31 @@ TEST(FocusControls, ActivationRoadLeavesNothingForTheResizeRoad)
                               "resize"}));
 }
 
+// A window system may report the window normal for a moment after it was minimized (the state
+// of the fullscreen it left arriving late): behind another program, that is no return.
+TEST(FocusControls, AWindowReportedNormalWhileTheGameIsBehindStaysOutOfFullscreen)
+{
+    Rig rig;
+    rig.host.isFullScreen = true;
+    rig.send(Event::Deactivated);
+    rig.host.state = WindowState::Normal;
+    rig.log.clear();
+
+    EXPECT_TRUE(rig.resizeRoad());
+    EXPECT_TRUE(rig.focus.RestoreFullscreen);
+    rig.send(Event::Activated);
+
+    EXPECT_EQ(rig.log, (Steps{"resize", "call notifyGame(gainedFocus) [11]", "GoFullScreen [11]",
+                              "previous"}));
+    EXPECT_FALSE(rig.focus.RestoreFullscreen);
+}
+
 TEST(FocusControls, ARefusedReturnToFullscreenKeepsTheFlagForTheNextChange)
 {
     Rig rig;
     rig.host.isFullScreen = true;
     rig.send(Event::Deactivated);
+    rig.send(Event::Activated); // still minimized: nothing but the notice
     rig.host.state = WindowState::Normal;
     rig.host.refuseFullScreen = true;
     rig.log.clear();
@@ -249,7 +269,7 @@ TEST(FocusControls, ARefusedReturnToFullscreenKeepsTheFlagForTheNextChange)
     rig.host.refuseFullScreen = false;
     EXPECT_TRUE(rig.resizeRoad());
 
-    EXPECT_EQ(rig.log, (Steps{"resize", "GoFullScreen [01]", "resize", "GoFullScreen [01]"}));
+    EXPECT_EQ(rig.log, (Steps{"resize", "GoFullScreen [11]", "resize", "GoFullScreen [11]"}));
     EXPECT_FALSE(rig.focus.RestoreFullscreen);
 }
 
@@ -258,13 +278,14 @@ TEST(FocusControls, ActivationDuringGoFullScreenWaitsItOut)
     Rig rig;
     rig.host.isFullScreen = true;
     rig.send(Event::Deactivated);
+    rig.send(Event::Activated); // still minimized: nothing but the notice
     rig.host.state = WindowState::Normal;
     rig.host.duringGoFullScreen = [&] { rig.send(Event::Activated); };
     rig.log.clear();
 
     rig.resizeRoad();
 
-    EXPECT_EQ(rig.log, (Steps{"resize", "GoFullScreen [01]", "call notifyGame(gainedFocus) [11]",
+    EXPECT_EQ(rig.log, (Steps{"resize", "GoFullScreen [11]", "call notifyGame(gainedFocus) [11]",
                               "previous"}));
     EXPECT_FALSE(rig.focus.RestoreFullscreen);
 }

@@ -54,9 +54,12 @@ struct Rig
 
     /// Minimized out of fullscreen by a focus loss, then restored by the user (the change not
     /// yet handed in).
+    /// The focus lost (the window minimized out of fullscreen), then the user brings the game
+    /// back: the focus first, while the window is still minimized, then the window restored.
     void restoredAfterFocusLoss()
     {
         session.applicationActivated(false);
+        session.applicationActivated(true);
         window.windowState = State::Normal;
     }
 
@@ -173,27 +176,35 @@ TEST(GameSession, FocusAwayHandsTheDisplayBackAndTheRestoredWindowTakesFullscree
 }
 
 // A change of the window's size or state takes fullscreen up again only in the normal state,
-// and only after a focus loss minimized the window out of it.
-TEST(GameSession, AResizeTakesFullscreenUpOnlyInTheNormalStateAfterAFocusLoss)
+// only after a focus loss minimized the window out of it, and only once the game has the focus
+// again: a window system may report the window normal for a moment after the minimize, and the
+// display must not switch back under the program the user went to.
+TEST(GameSession, AResizeTakesFullscreenUpOnlyInTheNormalStateAfterAFocusLossWithTheFocusBack)
 {
     struct Row
     {
         State state;
         bool focusLost;
+        bool focusBack;
         bool retaken;
     };
     const Row rows[] = {
-        {State::Normal, true, true},     {State::Normal, false, false},
-        {State::Minimized, true, false}, {State::Minimized, false, false},
-        {State::Maximized, true, false}, {State::Maximized, false, false},
+        {State::Normal, true, true, true},       {State::Normal, true, false, false},
+        {State::Normal, false, false, false},    {State::Minimized, true, true, false},
+        {State::Minimized, false, false, false}, {State::Maximized, true, true, false},
+        {State::Maximized, false, false, false},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(::testing::Message() << "state " << static_cast<int>(row.state)
-                                          << ", focus lost " << row.focusLost);
+        SCOPED_TRACE(::testing::Message()
+                     << "state " << static_cast<int>(row.state) << ", focus lost " << row.focusLost
+                     << ", back " << row.focusBack);
         Rig rig;
         rig.started();
         if (row.focusLost)
             rig.session.applicationActivated(false);
+        // Back while the window is still minimized: the notice only.
+        if (row.focusBack)
+            rig.session.applicationActivated(true);
         rig.window.windowState = row.state;
         rig.log.clear();
 
