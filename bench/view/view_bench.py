@@ -12,50 +12,27 @@ import argparse
 import os
 import statistics
 import subprocess
+import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-TICKS = os.sysconf("SC_CLK_TCK")
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "bench", "channel"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from chain_bench import CLK_TCK, read_stat, tree_pids  # noqa: E402
+from harness import VirtualDisplay  # noqa: E402
 
 
-def ticks(stat_path):
-    """utime + stime of a /proc stat file, in clock ticks; 0 when it is gone."""
-    try:
-        with open(stat_path) as stat:
-            fields = stat.read().rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])
-    except (OSError, IndexError, ValueError):
-        return 0
+def ticks(pid, task=None):
+    """CPU ticks of a process, or of one of its threads; 0 when it is gone."""
+    stat = read_stat(pid) if task is None else read_stat(f"{pid}/task/{task}")
+    return stat[2] if stat else 0
 
 
-def tree(root_pid):
-    """The pids of a process and its descendants."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as stat:
-                    ppid = int(stat.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(ppid, []).append(int(entry))
-            except (OSError, IndexError, ValueError):
-                pass
-    found, todo = [], [root_pid]
-    while todo:
-        pid = todo.pop()
-        found.append(pid)
-        todo.extend(children.get(pid, []))
-    return found
-
-
-def tree_ticks(root_pid):
-    total = 0
-    for pid in tree(root_pid):
-        try:
-            tasks = os.listdir(f"/proc/{pid}/task")
-        except OSError:
-            continue
-        total += sum(ticks(f"/proc/{pid}/task/{task}/stat") for task in tasks)
-    return total
+def sample(root, xserver):
+    """CPU ticks of the whole tree, of its GUI (main) thread and of the X server."""
+    pids, stats = tree_pids(root)
+    return sum(stats[pid][2] for pid in pids), ticks(root, root), ticks(xserver)
 
 
 def measure(spike, mode, display, xserver, settle, seconds):
@@ -63,17 +40,16 @@ def measure(spike, mode, display, xserver, settle, seconds):
            "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu" + (" --no-sandbox" if os.geteuid() == 0
                                                             else "")}
     proc = subprocess.Popen([spike, mode], env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+                            stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         time.sleep(settle)
-        main = f"/proc/{proc.pid}/task/{proc.pid}/stat"
-        before = (tree_ticks(proc.pid), ticks(main), ticks(f"/proc/{xserver}/stat"))
+        before = sample(proc.pid, xserver)
         start = time.monotonic()
         time.sleep(seconds)
-        after = (tree_ticks(proc.pid), ticks(main), ticks(f"/proc/{xserver}/stat"))
+        after = sample(proc.pid, xserver)
         elapsed = time.monotonic() - start
         assert proc.poll() is None, f"view_spike {mode} ended early"
-        return [(b - a) / TICKS / elapsed for a, b in zip(before, after)]
+        return [(b - a) / CLK_TCK / elapsed for a, b in zip(before, after)]
     finally:
         proc.terminate()
         try:
@@ -92,29 +68,16 @@ def main():
     parser.add_argument("--size", default="1280x1024")
     args = parser.parse_args()
 
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                             f"{args.size}x24", "-nolisten", "tcp", "-noreset"],
-                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as pipe:
-        display = ":" + pipe.readline().strip()
-    wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": display},
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1)
+    width, height = (int(v) for v in args.size.split("x"))
     results = {"widget": [], "quick": []}
-    try:
+    with VirtualDisplay(width, height, window_manager=True) as screen:
         for round_number in range(args.rounds):
             for mode in ("widget", "quick") if round_number % 2 == 0 else ("quick", "widget"):
-                results[mode].append(measure(args.spike, mode, display, xvfb.pid, args.settle,
-                                             args.seconds))
+                results[mode].append(measure(args.spike, mode, screen.display, screen.server.pid,
+                                             args.settle, args.seconds))
                 print(f"round {round_number + 1} {mode}: tree {results[mode][-1][0]:.3f}, GUI "
                       f"thread {results[mode][-1][1]:.3f}, X server {results[mode][-1][2]:.3f}"
                       " cores", flush=True)
-    finally:
-        wm.terminate()
-        xvfb.terminate()
     print(f"\nmedians of {args.rounds} rounds, cores | widget | quick | quick / widget")
     for index, name in enumerate(["whole tree", "GUI thread", "X server"]):
         widget = statistics.median(r[index] for r in results["widget"])
