@@ -2,8 +2,8 @@
 what crossed the channel from the host's trace."""
 
 import json
-import re
 import os
+import re
 import shutil
 import signal
 import subprocess

@@ -37,17 +37,21 @@ def unscaled(shot):
                     if pixel(shot, x, y) == (0, 0, 0)]
 
 
-def wait_for_the_scaled_game(shoot, shot):
-    """The wrong points of the output's picture once the game shows scaled to it, or after 20
-    s; then again two seconds later, as a switch still under way would change it."""
-    # The compositor and the page's renderer take their time on a busy machine.
-    deadline = time.monotonic() + 20
+def picture_until(shoot, shot, done, timeout=20):
+    """Takes a picture into shot every second until done(shot) or the timeout; what done says
+    of the last. The compositor and the page's renderer take their time on a busy machine."""
+    deadline = time.monotonic() + timeout
     while True:
         time.sleep(1)
         shoot(shot)
-        if not unscaled(shot) or time.monotonic() > deadline:
-            break
-    if unscaled(shot):
+        if done(shot) or time.monotonic() > deadline:
+            return done(shot)
+
+
+def wait_for_the_scaled_game(shoot, shot):
+    """The wrong points of the output's picture once the game shows scaled to it, or after 20
+    s; then again two seconds later, as a switch still under way would change it."""
+    if not picture_until(shoot, shot, lambda picture: not unscaled(picture)):
         return unscaled(shot)
     time.sleep(2)
     shoot(shot)
@@ -115,13 +119,7 @@ class Wayland(unittest.TestCase):
             host = self.start(appdata, [["ReadConfigData", ""]])
             self.assertIsNotNone(host.wait_for(is_command("scriptDone"), 60))
             shot = os.path.join(ARTIFACTS, "wayland-text-field.png")
-            deadline = time.monotonic() + 20
-            while True:
-                time.sleep(1)
-                self.shoot(shot)
-                if keyboard_shown(shot) or time.monotonic() > deadline:
-                    break
-            self.assertTrue(keyboard_shown(shot), shot)
+            self.assertTrue(picture_until(self.shoot, shot, keyboard_shown), shot)
 
     def test_fullscreen_is_scaled_to_the_output(self):
         with TempFolder() as appdata:
@@ -160,7 +158,8 @@ class SeatlessWayland(unittest.TestCase):
         if reason:
             self.skipTest(reason)
         with NestedWeston(None, 1280, 1024, headless=True) as weston, TempFolder() as appdata:
-            host = LiveHost(":0", appdata, movie_vars([["ReadConfigData", ""]]), env=weston.env())
+            # No X display at all: the game is a Wayland client only.
+            host = LiveHost("", appdata, movie_vars([["ReadConfigData", ""]]), env=weston.env())
             try:
                 self.assertIsNotNone(host.wait_for(is_command("scriptDone"), 60),
                                      "\n".join(host.run.log[-30:]))
