@@ -97,20 +97,12 @@ bool isLocalIpv4(quint32 address)
 
 bool isLocalIpv6(const QHostAddress& address)
 {
-    const Q_IPV6ADDR bytes = address.toIPv6Address();
     // An IPv4 address mapped into IPv6 (::ffff:a.b.c.d) is that IPv4 address.
-    bool mapped = bytes[10] == 0xff && bytes[11] == 0xff;
-    for (int i = 0; i < 10; ++i)
-        mapped = mapped && bytes[i] == 0;
-    if (mapped)
-        return isLocalIpv4(quint32{bytes[12]} << 24 | quint32{bytes[13]} << 16 |
-                           quint32{bytes[14]} << 8 | bytes[15]);
-    bool upperZero = true;
-    for (int i = 0; i < 15; ++i)
-        upperZero = upperZero && bytes[i] == 0;
-    // :: and ::1, link-local fe80::/10, site-local fec0::/10, unique local fc00::/7.
-    return (upperZero && bytes[15] <= 1) || (bytes[0] == 0xfe && (bytes[1] & 0x80) == 0x80) ||
-           (bytes[0] & 0xfe) == 0xfc;
+    bool mapped = false;
+    if (const quint32 ipv4 = address.toIPv4Address(&mapped); mapped)
+        return isLocalIpv4(ipv4);
+    return address.isLoopback() || address == QHostAddress(QHostAddress::AnyIPv6) ||
+           address.isLinkLocal() || address.isSiteLocal() || address.isUniqueLocalUnicast();
 }
 
 } // namespace
