@@ -40,6 +40,7 @@ Standard library only. Everything it starts is ended before it returns.
 """
 
 import argparse
+import collections
 import fcntl
 import http.server
 import json
@@ -424,16 +425,63 @@ def host_data_and_env(display):
     return appdata, env
 
 
+def process_kind(pid):
+    """The engine's --type of a process ("renderer", "gpu-process", "utility:AudioService",
+    ...), or "main" for the program's own."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            args = f.read().split(b"\0")
+    except OSError:
+        return "?"
+    for arg in args:
+        if arg.startswith(b"--type="):
+            kind = arg[7:].decode()
+            if kind == "utility":
+                sub = [a for a in args if a.startswith(b"--utility-sub-type=")]
+                kind += ":" + (sub[0].split(b"=", 1)[1].decode().rsplit(".", 1)[-1] if sub else "")
+            return kind
+    return "main"
+
+
+def thread_ticks(pids):
+    """CPU ticks by (process kind, thread name) over these processes' threads (numbered pool
+    threads counted together). A process forked from the engine's zygote keeps the zygote's
+    command line: a zygote whose parent is a zygote is the page's renderer."""
+    kinds = {pid: process_kind(pid) for pid in pids}
+    out = collections.Counter()
+    for pid in pids:
+        kind = kinds[pid]
+        if kind == "zygote":
+            st = read_stat(pid)
+            if st and kinds.get(st[0]) == "zygote":
+                kind = "renderer"
+        try:
+            tasks = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for task in tasks:
+            st = read_stat(f"{pid}/task/{task}")
+            try:
+                with open(f"/proc/{pid}/task/{task}/comm") as f:
+                    name = f.read().strip()
+            except OSError:
+                continue
+            if st:
+                out[(kind, name.rstrip("0123456789") or name)] += st[2]
+    return out
+
+
 def cpu_window(root, seconds):
-    """Cores the tree used over the next `seconds`."""
-    start_pids, start_stats = tree_pids(root)
+    """Cores the tree used over the next `seconds`, in all and by (process kind, thread)."""
+    pids, _ = tree_pids(root)
+    before = thread_ticks(pids)
     t0 = time.monotonic()
-    before = {pid: start_stats[pid][2] for pid in start_pids}
     time.sleep(seconds)
-    pids, stats = tree_pids(root)
+    pids, _ = tree_pids(root)
+    after = thread_ticks(pids)
     elapsed = time.monotonic() - t0
-    ticks = sum(stats[pid][2] - before.get(pid, 0) for pid in pids if pid in stats)
-    return ticks / CLK_TCK / elapsed
+    threads = {key: (after[key] - before.get(key, 0)) / CLK_TCK / elapsed for key in after}
+    return sum(threads.values()), threads
 
 
 def measure_play(root, spawned, settle, seconds, hide, is_hidden):
@@ -443,12 +491,13 @@ def measure_play(root, spawned, settle, seconds, hide, is_hidden):
     left = settle - (time.monotonic() - spawned)
     if left > 0:
         time.sleep(left)
-    playing = cpu_window(root, seconds)
+    playing, threads = cpu_window(root, seconds)
     hide()
     if not is_hidden(time.monotonic() + 10):
         raise RuntimeError("the page was not told it is out of sight")
     time.sleep(2)
-    return {"cpu_play_cores": playing, "cpu_hidden_cores": cpu_window(root, seconds)}
+    return {"cpu_play_cores": playing, "cpu_hidden_cores": cpu_window(root, seconds)[0],
+            "threads_play": {f"{kind} / {name}": cores for (kind, name), cores in threads.items()}}
 
 
 def minimize(env, side, *search):
@@ -888,7 +937,11 @@ COLUMNS = [("player_up_s", "player s", "{:.3f}"), ("start_s", "start s", "{:.3f}
 PLAY_KEYS = ("cpu_play_cores", "cpu_hidden_cores")
 
 
-def summarize(runs, plays=()):
+def summarize(runs, plays=(), on_screen=False):
+    """Medians per side, their ratios and the goals: the start at most 0.6x the browser's, the
+    memory at most 0.75x, the CPU while playing at most 1.0x of the headless browser or 0.95x
+    of the browser on screen."""
+    cpu_goal = 0.95 if on_screen else 1.0
     summary = {}
     for side in ("host", "browser"):
         mine = [r for r in runs if r["side"] == side]
@@ -911,14 +964,20 @@ def summarize(runs, plays=()):
                         if key not in ("processes", "other_cpu_s", "stolen_s", "probe_ms")}
     h, ratio = summary["host"], summary["ratio"]
     summary["goals"] = {
-        "start_at_most_0.8x": ratio["start_s"] <= 0.8,
-        "memory_at_most_0.8x": ratio["pss_mib"] <= 0.8,
+        "start_at_most_0.6x": ratio["start_s"] <= 0.6,
+        "memory_at_most_0.75x": ratio["pss_mib"] <= 0.75,
         "rtt_median_at_most_0.5ms": h["rtt_median_ms"] <= 0.5,
         "rtt_p95_at_most_3ms": h["rtt_p95_ms"] <= 3.0,
     }
     if plays:
-        summary["goals"]["cpu_playing_at_most_1.0x"] = ratio["cpu_play_cores"] <= 1.0
+        summary["goals"]["cpu_playing_at_most_%sx" % cpu_goal] = ratio["cpu_play_cores"] <= cpu_goal
         summary["goals"]["cpu_minimized_under_0.05_cores"] = h["cpu_hidden_cores"] < 0.05
+        for side in ("host", "browser"):
+            names = {name for p in plays if p["side"] == side for name in p["threads_play"]}
+            summary[side]["threads_play"] = {
+                name: statistics.median(p["threads_play"].get(name, 0.0)
+                                        for p in plays if p["side"] == side)
+                for name in names}
     return summary
 
 
@@ -985,6 +1044,16 @@ def print_table(runs, plays, summary, args, xvfb_pss, out):
             b["cpu_play_cores"], b["cpu_hidden_cores"]))
         emit("  ratio    h/b      playing %.2f  out of sight %.2f" % (
             ratio["cpu_play_cores"], ratio["cpu_hidden_cores"]))
+        emit()
+        emit("CPU playing by process and thread, cores, medians (threads under 0.002 left out; "
+             "medians do not add up to the tree's exactly):")
+        hosts, browsers = h["threads_play"], b["threads_play"]
+        names = [n for n in set(hosts) | set(browsers)
+                 if max(hosts.get(n, 0.0), browsers.get(n, 0.0)) >= 0.002]
+        emit("  %-44s %8s %8s" % ("process / thread", "host", "browser"))
+        for name in sorted(names, key=lambda n: (-hosts.get(n, 0.0), -browsers.get(n, 0.0))):
+            emit("  %-44s %8s %8s" % (name[:44], "%.3f" % hosts[name] if name in hosts else "-",
+                                      "%.3f" % browsers[name] if name in browsers else "-"))
     emit()
     emit("goals: " + "; ".join(f"{name.replace('_', ' ')}: {'yes' if met else 'NO'}"
                                for name, met in summary["goals"].items()))
@@ -1087,7 +1156,7 @@ def main():
         if browser:
             browser.close()
 
-    summary = summarize(runs, plays)
+    summary = summarize(runs, plays, args.browser_on_screen)
     if args.json:
         if not args.keep_trips:
             for r in runs:
