@@ -47,6 +47,7 @@ import json
 import math
 import select
 import os
+import re
 import shutil
 import signal
 import socketserver
@@ -427,20 +428,21 @@ def host_data_and_env(display):
 
 def process_kind(pid):
     """The engine's --type of a process ("renderer", "gpu-process", "utility:AudioService",
-    ...), or "main" for the program's own."""
+    ...), or "main" for the program's own. Chromium rewrites the command line of the processes
+    it forks as one string, so the switches are looked for anywhere in it."""
     try:
         with open(f"/proc/{pid}/cmdline", "rb") as f:
-            args = f.read().split(b"\0")
+            line = f.read()
     except OSError:
         return "?"
-    for arg in args:
-        if arg.startswith(b"--type="):
-            kind = arg[7:].decode()
-            if kind == "utility":
-                sub = [a for a in args if a.startswith(b"--utility-sub-type=")]
-                kind += ":" + (sub[0].split(b"=", 1)[1].decode().rsplit(".", 1)[-1] if sub else "")
-            return kind
-    return "main"
+    kind = re.search(rb"(?:^|[\s\0])--type=([^\s\0]+)", line)
+    if not kind:
+        return "main"
+    name = kind.group(1).decode()
+    if name == "utility":
+        sub = re.search(rb"--utility-sub-type=([^\s\0]+)", line)
+        name += ":" + (sub.group(1).decode().rsplit(".", 1)[-1] if sub else "")
+    return name
 
 
 def thread_ticks(pids):
