@@ -66,10 +66,11 @@ class Channel(DisplayTestCase):
         self.assertEqual(run.game_echoes()[:-1], [STARTUP_NOTICE] + expected)
         self.assertEqual(run.game_echoes()[-1][0], "HSReadComplete")
         # Every command of the burst was out before the movie saw the first answer: forty
-        # answers were on their way together.
-        kinds = [r.fields[0] for r in run.records
-                 if r.kind == "command" and r.fields[0] != "echo:" + NOTICE_FUNCTION]
-        first_echo = next(i for i, k in enumerate(kinds) if k.startswith("echo:"))
+        # answers were on their way together. (Only the burst's answers count: the host's focus
+        # notices can reach the movie at any time, when the window manager is slow.)
+        kinds = [r.fields[0] for r in run.records if r.kind == "command"]
+        first_echo = next(i for i, k in enumerate(kinds)
+                          if k in ("echo:LevelLoadComplete", "echo:ConfigDataReadComplete"))
         last_load = max(i for i, k in enumerate(kinds) if k in ("LoadLevelData", "ReadConfigData"))
         self.assertLess(last_load, first_echo)
 
