@@ -45,8 +45,12 @@ QList<QByteArray> engineSwitches(bool trace)
         "--disable-quic",
         // The player's code is one large WebAssembly module of which a game calls a small part:
         // compiled function by function when first called, it starts sooner and takes less
-        // memory than compiled whole before the first frame.
-        "--js-flags=--wasm-lazy-compilation",
+        // memory than compiled whole before the first frame. The engine recompiles a function
+        // with its optimizing compiler once it has run a while; by its own measure that comes
+        // early, and the player's start-up ran much of its code just long enough to be
+        // recompiled in the background, work and memory the start then waited behind. At 64
+        // times that measure only the code a game keeps running is optimized.
+        "--js-flags=--wasm-lazy-compilation --wasm-tiering-budget=115200000",
     };
     if (HostPlatform::runsAsSuperuser() &&
         !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
