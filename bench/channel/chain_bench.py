@@ -474,16 +474,20 @@ def thread_ticks(pids):
 
 
 def cpu_window(root, seconds):
-    """Cores the tree used over the next `seconds`, in all and by (process kind, thread)."""
-    pids, _ = tree_pids(root)
-    before = thread_ticks(pids)
+    """Cores the tree used over the next `seconds`, in all (from the processes, which keep the
+    time of threads that ended meanwhile) and by (process kind, thread)."""
+    start_pids, start_stats = tree_pids(root)
+    before = {pid: start_stats[pid][2] for pid in start_pids}
+    threads_before = thread_ticks(start_pids)
     t0 = time.monotonic()
     time.sleep(seconds)
-    pids, _ = tree_pids(root)
-    after = thread_ticks(pids)
+    pids, stats = tree_pids(root)
+    threads_after = thread_ticks(pids)
     elapsed = time.monotonic() - t0
-    threads = {key: (after[key] - before.get(key, 0)) / CLK_TCK / elapsed for key in after}
-    return sum(threads.values()), threads
+    ticks = sum(stats[pid][2] - before.get(pid, 0) for pid in pids if pid in stats)
+    threads = {key: (threads_after[key] - threads_before.get(key, 0)) / CLK_TCK / elapsed
+               for key in threads_after}
+    return ticks / CLK_TCK / elapsed, threads
 
 
 def measure_play(root, spawned, settle, seconds, hide, is_hidden):
