@@ -28,9 +28,8 @@ const GameCommandChannel::Command GameCommandChannel::Commands[] = {
     {"WriteConfigData", Takes::Text, true, &GameCommandChannel::writeConfigData},
 };
 
-GameCommandChannel::GameCommandChannel(PlayerControl& player, GameStorage& storage,
-                                       HostActions& actions, Warn warn)
-    : m_player(player), m_storage(storage), m_actions(actions), m_warn(std::move(warn))
+GameCommandChannel::GameCommandChannel(GameStorage& storage, Warn warn)
+    : m_storage(storage), m_warn(std::move(warn))
 {}
 
 void GameCommandChannel::setSaveFolder(const std::string& saveFolder)
@@ -53,12 +52,8 @@ void GameCommandChannel::trace(std::string_view kind,
         m_traceWrite(ChannelTrace::line(m_traceClock ? m_traceClock() : 0, kind, fields));
 }
 
-void GameCommandChannel::flashPlayer_FSCommand(const std::string& command, const std::string& args)
-{
-    HandleGameCommand(command, args);
-}
-
-void GameCommandChannel::HandleGameCommand(const std::string& command, const std::string& args)
+std::optional<SessionRequest> GameCommandChannel::handle(const std::string& command,
+                                                         const std::string& args)
 {
     trace("command", {command, args});
     for (const Command& row : Commands) {
@@ -67,7 +62,7 @@ void GameCommandChannel::HandleGameCommand(const std::string& command, const std
             continue;
         if (row.stores && !m_folderKnown) {
             m_warn(command + " arrived before the data folder was known; ignored");
-            return;
+            return std::nullopt;
         }
         try {
             Arguments arguments;
@@ -75,7 +70,7 @@ void GameCommandChannel::HandleGameCommand(const std::string& command, const std
                 const std::size_t nameEnd = args.find('|');
                 if (nameEnd == std::string::npos) {
                     m_warn(command + " without a \"|\" carries no level data; nothing saved");
-                    return;
+                    return std::nullopt;
                 }
                 const std::size_t dataEnd = args.find('|', nameEnd + 1);
                 const std::string_view whole = args;
@@ -86,93 +81,111 @@ void GameCommandChannel::HandleGameCommand(const std::string& command, const std
             } else {
                 arguments.text = args;
             }
-            (this->*row.handler)(arguments);
+            return (this->*row.handler)(arguments);
         } catch (const std::exception& e) {
             m_warn("command " + command + " failed: " + e.what());
         } catch (...) {
             m_warn("command " + command + " failed with an unknown error");
         }
-        return;
+        return std::nullopt;
     }
+    return std::nullopt;
 }
 
-std::string GameCommandChannel::invocationDocument(std::string_view fnName, std::string_view fnArg)
+std::string GameCommandChannel::invocationDocument(std::string_view function,
+                                                   std::string_view argument)
 {
     std::string document;
     document.reserve(kInvokeOpen.size() + kInvokeArguments.size() + kInvokeClose.size() +
-                     fnName.size() + fnArg.size());
+                     function.size() + argument.size());
     document += kInvokeOpen;
-    document += fnName;
+    document += function;
     document += kInvokeArguments;
-    document += fnArg;
+    document += argument;
     document += kInvokeClose;
     return document;
 }
 
-void GameCommandChannel::FlashCallFunction(const std::string& fnName, const std::string& fnArg)
+void GameCommandChannel::callMovie(const std::string& function, const std::string& argument)
 {
-    const std::string document = invocationDocument(fnName, fnArg);
+    // Before the movie is assigned there is nobody to hear it.
+    if (!m_player)
+        return;
+    const std::string document = invocationDocument(function, argument);
     trace("invoke", {document});
-    if (!m_player.CallFunction(document))
-        m_warn("the player refused the call of " + fnName);
+    if (!m_player->callFunction(document))
+        m_warn("the player refused the call of " + function);
 }
 
-void GameCommandChannel::getPlayerList(const Arguments&)
+std::optional<SessionRequest> GameCommandChannel::getPlayerList(const Arguments&)
 {
-    FlashCallFunction("PlayerLoadComplete", m_storage.GetPlayerList());
+    callMovie("PlayerLoadComplete", m_storage.GetPlayerList());
+    return std::nullopt;
 }
 
-void GameCommandChannel::createPlayer(const Arguments& args)
+std::optional<SessionRequest> GameCommandChannel::createPlayer(const Arguments& args)
 {
     m_storage.CreatePlayer(args.text);
+    return std::nullopt;
 }
 
-void GameCommandChannel::loadLevelData(const Arguments& args)
+std::optional<SessionRequest> GameCommandChannel::loadLevelData(const Arguments& args)
 {
-    FlashCallFunction("LevelLoadComplete", m_storage.LoadLevelData(args.text));
+    callMovie("LevelLoadComplete", m_storage.LoadLevelData(args.text));
+    return std::nullopt;
 }
 
-void GameCommandChannel::saveLevelData(const Arguments& args)
+std::optional<SessionRequest> GameCommandChannel::saveLevelData(const Arguments& args)
 {
     m_storage.SaveLevelData(args.name, args.data);
+    return std::nullopt;
 }
 
-void GameCommandChannel::deletePlayer(const Arguments& args)
+std::optional<SessionRequest> GameCommandChannel::deletePlayer(const Arguments& args)
 {
     m_storage.DeletePlayer(args.text);
+    return std::nullopt;
 }
 
-void GameCommandChannel::quit(const Arguments&)
+std::optional<SessionRequest> GameCommandChannel::quit(const Arguments&)
 {
-    m_actions.quit();
+    return SessionRequest::Quit;
 }
 
-void GameCommandChannel::gameFullscreen(const Arguments& args)
+std::optional<SessionRequest> GameCommandChannel::gameFullscreen(const Arguments& args)
 {
-    m_actions.gameFullscreen(std::string(args.text));
+    if (args.text == "true")
+        return SessionRequest::FullScreen;
+    if (args.text == "false")
+        return SessionRequest::Windowed;
+    return std::nullopt;
 }
 
-void GameCommandChannel::readHighScores(const Arguments&)
+std::optional<SessionRequest> GameCommandChannel::readHighScores(const Arguments&)
 {
-    FlashCallFunction("HSReadComplete", m_storage.ReadHighScores());
+    callMovie("HSReadComplete", m_storage.ReadHighScores());
+    return std::nullopt;
 }
 
-void GameCommandChannel::saveHighScores(const Arguments& args)
+std::optional<SessionRequest> GameCommandChannel::saveHighScores(const Arguments& args)
 {
     m_storage.SaveHighScores(args.text);
+    return std::nullopt;
 }
 
-void GameCommandChannel::showSurvey(const Arguments&)
+std::optional<SessionRequest> GameCommandChannel::showSurvey(const Arguments&)
 {
-    m_actions.showSurvey();
+    return SessionRequest::ShowSurvey;
 }
 
-void GameCommandChannel::readConfigData(const Arguments&)
+std::optional<SessionRequest> GameCommandChannel::readConfigData(const Arguments&)
 {
-    FlashCallFunction("ConfigDataReadComplete", m_storage.ReadConfigData());
+    callMovie("ConfigDataReadComplete", m_storage.ReadConfigData());
+    return std::nullopt;
 }
 
-void GameCommandChannel::writeConfigData(const Arguments& args)
+std::optional<SessionRequest> GameCommandChannel::writeConfigData(const Arguments& args)
 {
     m_storage.WriteConfigData(args.text);
+    return std::nullopt;
 }

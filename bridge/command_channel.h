@@ -1,16 +1,29 @@
 #pragma once
 
 #include "bridge/game_storage.h"
-#include "bridge/host_actions.h"
 #include "bridge/player_control.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+/// What the movie asked of the game session rather than of the storage.
+enum class SessionRequest
+{
+    /// "quit": hand the display and the screen saver back, then end.
+    Quit,
+    /// "game_fullscrn" "true" and "false".
+    FullScreen,
+    Windowed,
+    /// "ShowSurvey": put the screen saver back and end.
+    ShowSurvey,
+};
+
 /// The channel between the game movie and the host: commands in, function calls out. Each
-/// command's argument is taken apart once, by the command table, before its handler runs.
+/// command's argument is taken apart once, by the command table, before its row runs; the
+/// storage commands are carried out here, the others handed back to the caller as a request.
 /// Everything runs on the thread of the main window.
 class GameCommandChannel
 {
@@ -18,11 +31,12 @@ public:
     /// Takes one warning line: a failing command, a refused call, a command that came early.
     using Warn = std::function<void(const std::string& line)>;
 
-    GameCommandChannel(PlayerControl& player, GameStorage& storage, HostActions& actions,
-                       Warn warn);
+    GameCommandChannel(GameStorage& storage, Warn warn);
     GameCommandChannel(const GameCommandChannel&) = delete;
     GameCommandChannel& operator=(const GameCommandChannel&) = delete;
 
+    /// The player that plays the movie; calls before it is there are heard by nobody.
+    void connectPlayer(PlayerControl& player) { m_player = &player; }
     /// Points the storage commands at the data folder; commands before this store nothing.
     void setSaveFolder(const std::string& saveFolder);
     /// Traces every command that comes in and every document that goes out, as lines of the
@@ -31,16 +45,15 @@ public:
     void setTrace(std::function<std::int64_t()> clock,
                   std::function<void(const std::string& line)> write);
 
-    /// The player's FSCommand event.
-    void flashPlayer_FSCommand(const std::string& command, const std::string& args);
-    /// Runs the row of the command table whose name equals the command exactly; any other name
-    /// is ignored. A failing branch is logged and never escapes.
-    void HandleGameCommand(const std::string& command, const std::string& args);
-    /// Calls one function of the movie with one string argument.
-    void FlashCallFunction(const std::string& fnName, const std::string& fnArg);
+    /// Runs the row of the command table whose name equals the command exactly; any other name,
+    /// and a game_fullscrn that is neither "true" nor "false", is ignored. A failing row is
+    /// logged and never escapes. What the session is to do, where the command asks for that.
+    std::optional<SessionRequest> handle(const std::string& command, const std::string& args);
+    /// Calls one function of the movie with one string argument: the one road into the movie.
+    void callMovie(const std::string& function, const std::string& argument);
 
     /// The invocation document for one call, built from its fixed pieces; nothing is escaped.
-    static std::string invocationDocument(std::string_view fnName, std::string_view fnArg);
+    static std::string invocationDocument(std::string_view function, std::string_view argument);
 
 private:
     /// A command's argument as its row takes it apart.
@@ -58,35 +71,35 @@ private:
         Text,
         NameAndData
     };
+    using Handler = std::optional<SessionRequest> (GameCommandChannel::*)(const Arguments& args);
     struct Command
     {
         std::string_view name;
         Takes takes;
         /// Touches the data folder, so it waits for the folder to be known.
         bool stores;
-        void (GameCommandChannel::*handler)(const Arguments& args);
+        Handler handler;
     };
     static const Command Commands[];
 
     void trace(std::string_view kind, std::initializer_list<std::string_view> fields);
 
-    void getPlayerList(const Arguments& args);
-    void createPlayer(const Arguments& args);
-    void loadLevelData(const Arguments& args);
-    void saveLevelData(const Arguments& args);
-    void deletePlayer(const Arguments& args);
-    void quit(const Arguments& args);
-    void gameFullscreen(const Arguments& args);
-    void readHighScores(const Arguments& args);
-    void saveHighScores(const Arguments& args);
-    void showSurvey(const Arguments& args);
-    void readConfigData(const Arguments& args);
-    void writeConfigData(const Arguments& args);
+    std::optional<SessionRequest> getPlayerList(const Arguments& args);
+    std::optional<SessionRequest> createPlayer(const Arguments& args);
+    std::optional<SessionRequest> loadLevelData(const Arguments& args);
+    std::optional<SessionRequest> saveLevelData(const Arguments& args);
+    std::optional<SessionRequest> deletePlayer(const Arguments& args);
+    std::optional<SessionRequest> quit(const Arguments& args);
+    std::optional<SessionRequest> gameFullscreen(const Arguments& args);
+    std::optional<SessionRequest> readHighScores(const Arguments& args);
+    std::optional<SessionRequest> saveHighScores(const Arguments& args);
+    std::optional<SessionRequest> showSurvey(const Arguments& args);
+    std::optional<SessionRequest> readConfigData(const Arguments& args);
+    std::optional<SessionRequest> writeConfigData(const Arguments& args);
 
-    PlayerControl& m_player;
     GameStorage& m_storage;
-    HostActions& m_actions;
     Warn m_warn;
+    PlayerControl* m_player = nullptr;
     bool m_folderKnown = false;
     std::function<std::int64_t()> m_traceClock;
     std::function<void(const std::string& line)> m_traceWrite;

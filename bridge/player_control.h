@@ -9,18 +9,17 @@ class PlayerControl
 {
 public:
     /// Receives one command raised by the movie: its name and its argument, as raised.
-    using FSCommandHandler =
-        std::function<void(const std::string& command, const std::string& args)>;
+    using CommandHandler = std::function<void(const std::string& command, const std::string& args)>;
 
     virtual ~PlayerControl() = default;
 
     /// Loads the movie at this full path and starts playing it.
-    virtual void Movie(const std::string& path) = 0;
+    virtual void loadMovie(const std::string& path) = 0;
     /// "False" keeps the movie from switching the player to fullscreen by itself.
-    virtual void AllowFullScreen(const std::string& value) = 0;
+    virtual void setAllowFullScreen(const std::string& value) = 0;
     /// Hands one invocation document to the movie. Delivery may happen after the current
     /// command returns, but always in the order of the calls. False when it was refused.
-    virtual bool CallFunction(const std::string& document) = 0;
+    virtual bool callFunction(const std::string& document) = 0;
     /// Where FSCommand events go; one handler at a time.
-    virtual void setFSCommandHandler(FSCommandHandler handler) = 0;
+    virtual void setCommandHandler(CommandHandler handler) = 0;
 };

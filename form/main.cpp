@@ -1,8 +1,8 @@
 #include "form/app_icon.h"
 #include "form/app_scheme.h"
 #include "form/command_line.h"
-#include "form/frm_main.h"
 #include "form/host_platform.h"
+#include "form/main_window.h"
 #ifndef Q_OS_WIN
 #include "form/wayland_seat.h"
 #endif
@@ -163,7 +163,7 @@ int main(int argc, char* argv[])
     // The start asks it whether another game runs, before the player's engine starts or the
     // data folder is touched.
     SingleInstance instance(SingleInstance::defaultFolder());
-    frmMain window(options, instance);
+    MainWindow window(options, instance);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
         // Out of the taskbar first: coming back from minimized takes fullscreen up again.
         if (window.windowState() & Qt::WindowMinimized)
@@ -172,12 +172,12 @@ int main(int argc, char* argv[])
         window.raise();
         window.activateWindow();
     });
-    switch (window.Form_Load()) {
-    case HostLifecycle::LoadResult::Running:
+    switch (window.start()) {
+    case GameSession::StartResult::Running:
         break;
-    case HostLifecycle::LoadResult::AnotherInstance:
+    case GameSession::StartResult::AnotherInstance:
         return 0;
-    case HostLifecycle::LoadResult::PortraitDisplay:
+    case GameSession::StartResult::PortraitDisplay:
         return 1;
     }
     window.show();

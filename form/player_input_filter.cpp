@@ -19,8 +19,8 @@ QObject* objectOf(PlayerWindows::Handle handle)
 
 } // namespace
 
-PlayerInputFilter::PlayerInputFilter(QWidget* view, RightClickModule2& filter, QObject* parent)
-    : QObject(parent), m_view(view), m_filter(filter)
+PlayerInputFilter::PlayerInputFilter(QWidget* view, PlayerInputRules& rules, QObject* parent)
+    : QObject(parent), m_view(view), m_rules(rules)
 {
     // Children are hooked as they are added, before any input can reach them.
     m_view->installEventFilter(this);
@@ -50,23 +50,23 @@ void PlayerInputFilter::hookPlayerWindow(Handle window)
     objectOf(window)->installEventFilter(this);
 }
 
-std::optional<RightClickModule2::Event> PlayerInputFilter::translate(const QEvent& event)
+std::optional<PlayerInputRules::Event> PlayerInputFilter::translate(const QEvent& event)
 {
-    using Input = RightClickModule2::Input;
+    using Input = PlayerInputRules::Input;
     switch (event.type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
         if (static_cast<const QMouseEvent&>(event).button() != Qt::RightButton)
-            return RightClickModule2::Event{Input::Other, false};
+            return PlayerInputRules::Event{Input::Other, false};
         const Input input = event.type() == QEvent::MouseButtonPress ? Input::RightButtonDown
                             : event.type() == QEvent::MouseButtonRelease
                                 ? Input::RightButtonUp
                                 : Input::RightButtonDoubleClick;
-        return RightClickModule2::Event{input, false};
+        return PlayerInputRules::Event{input, false};
     }
     case QEvent::ContextMenu:
-        return RightClickModule2::Event{Input::ContextMenuRequest, false};
+        return PlayerInputRules::Event{Input::ContextMenuRequest, false};
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         const auto& key = static_cast<const QKeyEvent&>(event);
@@ -91,7 +91,7 @@ std::optional<RightClickModule2::Event> PlayerInputFilter::translate(const QEven
         default:
             break;
         }
-        return RightClickModule2::Event{input, key.isAutoRepeat()};
+        return PlayerInputRules::Event{input, key.isAutoRepeat()};
     }
     default:
         return std::nullopt;
@@ -106,11 +106,11 @@ bool PlayerInputFilter::eventFilter(QObject* watched, QEvent* event)
                              ? static_cast<QChildEvent*>(event)->child()
                              : nullptr;
         if (child && child->isWidgetType())
-            m_filter.PlayerWindowAdded(handleOf(child));
+            m_rules.windowAdded(handleOf(child));
         return false;
     }
-    const std::optional<RightClickModule2::Event> input = translate(*event);
+    const std::optional<PlayerInputRules::Event> input = translate(*event);
     if (!input)
         return false;
-    return m_filter.PlayerWindowProc(*input) == RightClickModule2::Verdict::Swallow;
+    return m_rules.filter(*input) == PlayerInputRules::Verdict::Swallow;
 }

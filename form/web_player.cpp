@@ -258,7 +258,7 @@ WebPlayerControl::~WebPlayerControl()
     delete m_view;
 }
 
-void WebPlayerControl::Movie(const std::string& moviePath)
+void WebPlayerControl::loadMovie(const std::string& moviePath)
 {
     const QString path = QString::fromStdString(moviePath);
     m_movieUrl = m_scheme->urlFor(path);
@@ -270,12 +270,12 @@ void WebPlayerControl::Movie(const std::string& moviePath)
     scheduleLoad();
 }
 
-void WebPlayerControl::AllowFullScreen(const std::string& value)
+void WebPlayerControl::setAllowFullScreen(const std::string& value)
 {
     m_allowFullScreen = QString::fromStdString(value).compare(u"true", Qt::CaseInsensitive) == 0;
     m_view->page()->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled,
                                              m_allowFullScreen);
-    // The page reads its settings when it loads: a change after Movie() loads it again.
+    // The page reads its settings when it loads: a change after loadMovie() loads it again.
     if (!m_movieUrl.isEmpty())
         scheduleLoad();
 }
@@ -317,7 +317,7 @@ void WebPlayerControl::load()
     m_view->load(kHome);
 }
 
-bool WebPlayerControl::CallFunction(const std::string& utf8)
+bool WebPlayerControl::callFunction(const std::string& utf8)
 {
     const QString document = QString::fromStdString(utf8);
     if (m_pageReady)
@@ -327,7 +327,7 @@ bool WebPlayerControl::CallFunction(const std::string& utf8)
     return true;
 }
 
-void WebPlayerControl::setFSCommandHandler(FSCommandHandler handler)
+void WebPlayerControl::setCommandHandler(CommandHandler handler)
 {
     m_handler = std::move(handler);
 }

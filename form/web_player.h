@@ -103,13 +103,13 @@ public:
     WebPlayerControl(const QString& applicationFolder, QWidget* parent);
     ~WebPlayerControl() override;
 
-    /// FlashVars handed to the movie, as a query string ("a=1&b=2"); set before Movie().
+    /// FlashVars handed to the movie, as a query string ("a=1&b=2"); set before loadMovie().
     void setMovieParameters(const QString& query) { m_parameters = query; }
 
-    void Movie(const std::string& path) override;
-    void AllowFullScreen(const std::string& value) override;
-    bool CallFunction(const std::string& document) override;
-    void setFSCommandHandler(FSCommandHandler handler) override;
+    void loadMovie(const std::string& path) override;
+    void setAllowFullScreen(const std::string& value) override;
+    bool callFunction(const std::string& document) override;
+    void setCommandHandler(CommandHandler handler) override;
     /// Places the player's view in the main window's client area, in pixels.
     void place(int left, int top, int width, int height);
 
@@ -133,7 +133,7 @@ private:
     QWebEngineView* m_view = nullptr;
     QWebChannel* m_channel = nullptr;
     PlayerChannelObject* m_channelObject = nullptr;
-    FSCommandHandler m_handler;
+    CommandHandler m_handler;
     QString m_movieUrl;
     QString m_parameters;
     bool m_allowFullScreen = false;

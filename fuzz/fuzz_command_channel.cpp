@@ -65,6 +65,7 @@ public:
     {
         if (!m_parent.isValid() || !QDir().mkdir(m_folder))
             std::abort();
+        m_channel.connectPlayer(m_player);
         m_channel.setSaveFolder(m_folder.toStdString());
     }
 
@@ -74,7 +75,6 @@ public:
         QDir(m_folder).removeRecursively();
         QDir().mkdir(m_folder);
         m_player.documents.clear();
-        m_actions.calls.clear();
     }
 
     /// Runs one command as the movie sends it and checks what must hold afterwards.
@@ -82,7 +82,7 @@ public:
     {
         const std::optional<Expected> expected = expectationFor(command, argument);
         m_player.documents.clear();
-        m_channel.HandleGameCommand(command, argument);
+        m_channel.handle(command, argument);
         checkAnswers(command, argument);
         checkFolders(command, argument);
         if (expected)
@@ -155,7 +155,7 @@ private:
     QString answerTo(const std::string& command, const std::string& argument)
     {
         m_player.documents.clear();
-        m_channel.HandleGameCommand(command, argument);
+        m_channel.handle(command, argument);
         checkAnswers(command, argument);
         if (m_player.documents.size() != 1)
             fail("a reading command sent no answer", command, argument);
@@ -234,10 +234,9 @@ private:
     QTemporaryDir m_parent;
     QString m_folder;
     RecordingPlayer m_player;
-    RecordingActions m_actions;
     DataFolderStorage m_storage;
     // The channel's warnings are refusals too, and go nowhere for the same reason as the log.
-    GameCommandChannel m_channel{m_player, m_storage, m_actions, [](const std::string&) {}};
+    GameCommandChannel m_channel{m_storage, [](const std::string&) {}};
 };
 
 /// Text as the movie's bytes: the fuzzer's own most of the time, valid UTF-8 or not; otherwise

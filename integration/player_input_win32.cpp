@@ -5,7 +5,7 @@
 
 namespace {
 
-using Input = RightClickModule2::Input;
+using Input = PlayerInputRules::Input;
 
 // The replaced procedure and the filter ride on the window itself, so that any number of
 // player windows (one made again after a restart, say) each keep their own.
@@ -35,16 +35,16 @@ Input keyInput(WPARAM key, bool down)
 LRESULT CALLBACK filteredWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, kPreviousProperty));
-    auto* filter = static_cast<RightClickModule2*>(GetPropW(window, kFilterProperty));
+    auto* filter = static_cast<PlayerInputRules*>(GetPropW(window, kFilterProperty));
     if (message == WM_NCDESTROY) {
         // The window goes: its own procedure back, the properties with it.
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
         RemovePropW(window, kPreviousProperty);
         RemovePropW(window, kFilterProperty);
     } else if (filter) {
-        const RightClickModule2::Event event = playerInputOf(message, wParam, lParam);
+        const PlayerInputRules::Event event = playerInputOf(message, wParam, lParam);
         if (event.input != Input::Other &&
-            filter->PlayerWindowProc(event) == RightClickModule2::Verdict::Swallow)
+            filter->filter(event) == PlayerInputRules::Verdict::Swallow)
             return 0;
     }
     return previous ? CallWindowProcW(previous, window, message, wParam, lParam)
@@ -59,8 +59,7 @@ BOOL CALLBACK collectChild(HWND window, LPARAM list)
 
 } // namespace
 
-RightClickModule2::Event playerInputOf(unsigned message, std::uintptr_t wParam,
-                                       std::intptr_t lParam)
+PlayerInputRules::Event playerInputOf(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
     constexpr std::intptr_t repeated = std::intptr_t{1} << 30;
     switch (message) {

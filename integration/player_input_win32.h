@@ -1,7 +1,7 @@
 #pragma once
 
+#include "integration/player_input_rules.h"
 #include "integration/player_windows.h"
-#include "integration/right_click.h"
 
 #include <cstdint>
 #include <vector>
@@ -10,8 +10,8 @@
 /// context-menu request, and key-downs and key-ups of VK_APPS, VK_CONTROL (either side),
 /// VK_RETURN, VK_LWIN and VK_RWIN; everything else is Other. A key-down the keyboard repeats
 /// has bit 30 of lParam set.
-RightClickModule2::Event playerInputOf(unsigned message, std::uintptr_t wParam,
-                                       std::intptr_t lParam);
+PlayerInputRules::Event playerInputOf(unsigned message, std::uintptr_t wParam,
+                                      std::intptr_t lParam);
 
 /// The player control's windows on Windows: the main window's descendants as EnumChildWindows
 /// delivers them, the player's input window told by its class name, and the filter put in
@@ -21,7 +21,7 @@ class PlayerWindowsWin32 : public PlayerWindows
 {
 public:
     /// mainWindow is an HWND; filter must outlive every window hooked.
-    PlayerWindowsWin32(void* mainWindow, RightClickModule2& filter)
+    PlayerWindowsWin32(void* mainWindow, PlayerInputRules& filter)
         : m_mainWindow(mainWindow), m_filter(filter)
     {}
 
@@ -33,5 +33,5 @@ public:
 
 private:
     void* m_mainWindow;
-    RightClickModule2& m_filter;
+    PlayerInputRules& m_filter;
 };

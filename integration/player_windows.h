@@ -2,7 +2,7 @@
 
 #include <vector>
 
-/// The windows of the player control as the input filter sees them. Handles are opaque and
+/// The windows of the player control as the input rules see them. Handles are opaque and
 /// stay valid while the window exists; a handle is never null.
 class PlayerWindows
 {
@@ -15,7 +15,7 @@ public:
     virtual std::vector<Handle> descendants() const = 0;
     /// Whether this window is the one that receives the player's mouse and keyboard input.
     virtual bool isPlayerInputWindow(Handle window) const = 0;
-    /// Puts the filter in front of this window: its input goes through PlayerWindowProc first.
-    /// A window that has the filter already keeps exactly one.
+    /// Puts the input rules in front of this window: its input goes through their filter first.
+    /// A window that has them already keeps exactly one hook.
     virtual void hookPlayerWindow(Handle window) = 0;
 };

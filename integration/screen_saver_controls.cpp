@@ -1,40 +1,28 @@
 #include "integration/screen_saver_controls.h"
 
-bool ScreenSaverControls::GetScreenSaverActive()
-{
-    return m_saver.isActive();
-}
-
-bool ScreenSaverControls::SetScreenSaverActive(std::int16_t flag)
-{
-    return m_saver.setActive(flag != 0);
-}
-
 void ScreenSaverControls::disableAtStart()
 {
-    ScreenSaverWasActive = GetScreenSaverActive();
-    if (ScreenSaverWasActive)
-        SetScreenSaverActive(0);
+    m_wasActive = m_saver.isActive();
+    if (m_wasActive)
+        m_saver.setActive(false);
 }
 
-bool ScreenSaverControls::OpenBrowser(const std::string& URL)
+void ScreenSaverControls::restoreUserSetting()
 {
-    static_cast<void>(URL);
-    if (ScreenSaverWasActive)
-        SetScreenSaverActive(-1);
-    return false;
+    if (m_wasActive)
+        m_saver.setActive(true);
 }
 
-void ScreenSaverControls::tmrDisableSleep_Timer(bool AppHasFocus)
+void ScreenSaverControls::keepAwakeTick(bool gameHasFocus)
 {
-    if (!AppHasFocus)
+    if (!gameHasFocus)
         return;
     m_saver.resetIdleTimer();
 }
 
-void ScreenSaverControls::appFocusChanged(bool AppHasFocus)
+void ScreenSaverControls::gameFocusChanged(bool gameHasFocus)
 {
-    if (AppHasFocus)
+    if (gameHasFocus)
         m_saver.takeInhibition();
     else
         m_saver.releaseInhibition();

@@ -5,19 +5,17 @@
 DisplayModesNull::DisplayModesNull(std::function<Screen()> screen) : m_screen(std::move(screen))
 {}
 
-void DisplayModesNull::currentMode(ModeRecord& record)
+std::optional<DisplayMode> DisplayModesNull::currentMode()
 {
     const Screen screen = m_screen();
     if (screen.width <= 0 || screen.height <= 0)
-        return;
-    record.dmFields = ModeFields::BitsPerPel | ModeFields::PelsWidth | ModeFields::PelsHeight |
-                      ModeFields::DisplayFrequency;
-    record.dmPelsWidth = static_cast<std::uint32_t>(screen.width);
-    record.dmPelsHeight = static_cast<std::uint32_t>(screen.height);
-    record.dmBitsPerPel = static_cast<std::uint32_t>(screen.depth > 0 ? screen.depth : 32);
-    record.dmDisplayFrequency =
-        static_cast<std::uint32_t>(screen.refresh > 0 ? screen.refresh : 60);
+        return std::nullopt;
+    return DisplayMode{{},
+                       screen.width,
+                       screen.height,
+                       screen.depth > 0 ? screen.depth : 32,
+                       screen.refresh > 0 ? screen.refresh : 60};
 }
 
-void DisplayModesNull::requestMode(const ModeRecord&)
+void DisplayModesNull::requestMode(const DisplayMode&)
 {}

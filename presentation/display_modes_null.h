@@ -22,9 +22,9 @@ public:
     explicit DisplayModesNull(std::function<Screen()> screen);
 
     /// Unknown depth and rate read as 32 bits and 60 Hz: a real mode never reports 0, which
-    /// the mode logic would take for "as last applied".
-    void currentMode(ModeRecord& record) override;
-    void requestMode(const ModeRecord& record) override;
+    /// the mode switch would take for "as last applied".
+    std::optional<DisplayMode> currentMode() override;
+    void requestMode(const DisplayMode& mode) override;
 
 private:
     std::function<Screen()> m_screen;

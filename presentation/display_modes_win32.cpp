@@ -1,52 +1,33 @@
 #include "presentation/display_modes_win32.h"
 
+#include <algorithm>
 #include <cstring>
 #include <windows.h>
 
-namespace {
-
-void toSystem(const ModeRecord& record, DEVMODEA& mode)
-{
-    std::memcpy(mode.dmDeviceName, record.dmDeviceName.data(), sizeof mode.dmDeviceName);
-    mode.dmSize = record.dmSize;
-    mode.dmDriverExtra = record.dmDriverExtra;
-    mode.dmFields = record.dmFields;
-    mode.dmBitsPerPel = record.dmBitsPerPel;
-    mode.dmPelsWidth = record.dmPelsWidth;
-    mode.dmPelsHeight = record.dmPelsHeight;
-    mode.dmDisplayFlags = record.dmDisplayFlags;
-    mode.dmDisplayFrequency = record.dmDisplayFrequency;
-}
-
-void fromSystem(const DEVMODEA& mode, ModeRecord& record)
-{
-    std::memcpy(record.dmDeviceName.data(), mode.dmDeviceName, sizeof mode.dmDeviceName);
-    record.dmSize = mode.dmSize;
-    record.dmDriverExtra = mode.dmDriverExtra;
-    record.dmFields = mode.dmFields;
-    record.dmBitsPerPel = mode.dmBitsPerPel;
-    record.dmPelsWidth = mode.dmPelsWidth;
-    record.dmPelsHeight = mode.dmPelsHeight;
-    record.dmDisplayFlags = mode.dmDisplayFlags;
-    record.dmDisplayFrequency = mode.dmDisplayFrequency;
-}
-
-} // namespace
-
-void DisplayModesWin32::currentMode(ModeRecord& record)
+std::optional<DisplayMode> DisplayModesWin32::currentMode()
 {
     DEVMODEA mode{};
-    toSystem(record, mode);
     // The system reads the record's size to know which version it was handed.
     mode.dmSize = sizeof mode;
-    mode.dmDriverExtra = 0;
-    if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode))
-        fromSystem(mode, record);
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode))
+        return std::nullopt;
+    const char* name = reinterpret_cast<const char*>(mode.dmDeviceName);
+    return DisplayMode{std::string(name, strnlen(name, sizeof mode.dmDeviceName)),
+                       static_cast<int>(mode.dmPelsWidth), static_cast<int>(mode.dmPelsHeight),
+                       static_cast<int>(mode.dmBitsPerPel),
+                       static_cast<int>(mode.dmDisplayFrequency)};
 }
 
-void DisplayModesWin32::requestMode(const ModeRecord& record)
+void DisplayModesWin32::requestMode(const DisplayMode& mode)
 {
-    DEVMODEA mode{};
-    toSystem(record, mode);
-    ChangeDisplaySettingsExA(nullptr, &mode, nullptr, CDS_FULLSCREEN, nullptr);
+    DEVMODEA request{};
+    request.dmSize = sizeof request;
+    std::memcpy(request.dmDeviceName, mode.output.data(),
+                std::min(mode.output.size(), sizeof request.dmDeviceName - 1));
+    request.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+    request.dmPelsWidth = static_cast<DWORD>(mode.width);
+    request.dmPelsHeight = static_cast<DWORD>(mode.height);
+    request.dmBitsPerPel = static_cast<DWORD>(mode.depth);
+    request.dmDisplayFrequency = static_cast<DWORD>(mode.refresh);
+    ChangeDisplaySettingsExA(nullptr, &request, nullptr, CDS_FULLSCREEN, nullptr);
 }

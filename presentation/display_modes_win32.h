@@ -7,10 +7,9 @@
 class DisplayModesWin32 : public DisplayModes
 {
 public:
-    /// The current settings of the default display device, every field of the record as the
-    /// system fills it; the record is left alone when the query fails.
-    void currentMode(ModeRecord& record) override;
+    /// The current settings of the default display device, named by the device.
+    std::optional<DisplayMode> currentMode() override;
     /// A temporary change (fullscreen, never stored in the user's settings) of the default
-    /// display device to the record as it stands.
-    void requestMode(const ModeRecord& record) override;
+    /// display device to the mode's size, depth and rate.
+    void requestMode(const DisplayMode& mode) override;
 };

@@ -5,19 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace {
 
 // A mode without timings is still a mode the output shows. Reported at 0 Hz it would read as
-// "keep the last rate" to the mode logic, so it reads as the usual 60.
-constexpr std::uint32_t NominalRefresh = 60;
+// "keep the last rate" to the mode switch, so it reads as the usual 60.
+constexpr int NominalRefresh = 60;
 
-std::uint32_t reportedRefresh(double refresh)
+int reportedRefresh(double refresh)
 {
     const long rounded = std::lround(refresh);
-    return rounded > 0 ? static_cast<std::uint32_t>(rounded) : NominalRefresh;
+    return rounded > 0 ? static_cast<int>(rounded) : NominalRefresh;
 }
 
 std::string describe(const ScreenOutputs::Mode& mode)
@@ -86,11 +85,6 @@ DisplayModesXrandr::DisplayModesXrandr(std::unique_ptr<ScreenOutputs> screen, st
 
 DisplayModesXrandr::~DisplayModesXrandr() = default;
 
-std::string DisplayModesXrandr::displayName() const
-{
-    return m_screen->displayName();
-}
-
 std::string DisplayModesXrandr::chooseOutput()
 {
     const std::vector<ScreenOutputs::Output> outputs = m_screen->outputs();
@@ -113,55 +107,43 @@ std::string DisplayModesXrandr::chooseOutput()
     return outputs.front().name;
 }
 
-void DisplayModesXrandr::currentMode(ModeRecord& record)
+std::optional<DisplayMode> DisplayModesXrandr::currentMode()
 {
     const std::optional<ScreenOutputs::Output> output = m_screen->output(chooseOutput());
     if (!output) {
         m_log(Severity::Warning,
               "the display's mode cannot be read: no connected output shows one");
-        return;
+        return std::nullopt;
     }
-    record.dmDeviceName = {};
-    std::memcpy(record.dmDeviceName.data(), output->name.data(),
-                std::min(output->name.size(), record.dmDeviceName.size() - 1));
-    record.dmFields = ModeFields::BitsPerPel | ModeFields::PelsWidth | ModeFields::PelsHeight |
-                      ModeFields::DisplayFrequency;
-    record.dmPelsWidth = static_cast<std::uint32_t>(output->current.width);
-    record.dmPelsHeight = static_cast<std::uint32_t>(output->current.height);
-    record.dmBitsPerPel = static_cast<std::uint32_t>(std::max(m_screen->depth(), 1));
-    record.dmDisplayFrequency = reportedRefresh(output->current.refresh);
+    return DisplayMode{output->name, output->current.width, output->current.height,
+                       std::max(m_screen->depth(), 1), reportedRefresh(output->current.refresh)};
 }
 
-void DisplayModesXrandr::requestMode(const ModeRecord& record)
+void DisplayModesXrandr::requestMode(const DisplayMode& mode)
 {
-    // The output the last query read; a record that names none goes to the output that would.
-    std::string name(record.dmDeviceName.data(),
-                     strnlen(record.dmDeviceName.data(), record.dmDeviceName.size()));
-    if (name.empty())
-        name = chooseOutput();
+    // The output the last reading named; a mode that names none goes to the output that would.
+    const std::string name = mode.output.empty() ? chooseOutput() : mode.output;
     const std::optional<ScreenOutputs::Output> output = m_screen->output(name);
     if (!output) {
         m_log(Severity::Warning,
               "display mode not changed: the output " + name + " is gone or shows nothing");
         return;
     }
-    const auto width = static_cast<int>(record.dmPelsWidth);
-    const auto height = static_cast<int>(record.dmPelsHeight);
     const ScreenOutputs::Mode* chosen = nullptr;
     double distance = 0;
-    for (const auto& mode : output->modes) {
-        if (mode.width != width || mode.height != height)
+    for (const auto& candidate : output->modes) {
+        if (candidate.width != mode.width || candidate.height != mode.height)
             continue;
-        const double off = std::abs(mode.refresh - record.dmDisplayFrequency);
+        const double off = std::abs(candidate.refresh - mode.refresh);
         if (!chosen || off < distance) {
-            chosen = &mode;
+            chosen = &candidate;
             distance = off;
         }
     }
     if (!chosen) {
         m_log(Severity::Warning, "display mode not changed: " + output->name + " has no " +
-                                     std::to_string(record.dmPelsWidth) + "x" +
-                                     std::to_string(record.dmPelsHeight) + " mode");
+                                     std::to_string(mode.width) + "x" +
+                                     std::to_string(mode.height) + " mode");
         return;
     }
 

@@ -39,12 +39,11 @@ public:
                                                       std::string& reason);
     ~DisplayModesXrandr() override;
 
-    /// The name of the X display, as the guard is to be told it.
-    std::string displayName() const;
-
-    /// Fills dmDeviceName with the output's name, which the next request switches.
-    void currentMode(ModeRecord& record) override;
-    void requestMode(const ModeRecord& record) override;
+    /// The mode of the output that holds the main window, named by the output.
+    std::optional<DisplayMode> currentMode() override;
+    /// Switches the output the mode names; one that names none, the output that holds the main
+    /// window.
+    void requestMode(const DisplayMode& mode) override;
 
 private:
     DisplayModesXrandr(std::unique_ptr<ScreenOutputs> screen, std::uint64_t window,

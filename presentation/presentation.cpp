@@ -2,104 +2,88 @@
 
 #include <utility>
 
-namespace {
-
-constexpr const char* Marker = "SwitchFullscreenMarker";
-
-struct SetWhileInScope
-{
-    explicit SetWhileInScope(bool& flag) : m_flag(flag), m_before(std::exchange(flag, true)) {}
-    ~SetWhileInScope() { m_flag = m_before; }
-    SetWhileInScope(const SetWhileInScope&) = delete;
-    SetWhileInScope& operator=(const SetWhileInScope&) = delete;
-
-    bool& m_flag;
-    bool m_before;
-};
-
-} // namespace
-
-Presentation::Presentation(PresentationState& state, modChangeRes& resolution, HostWindow& window,
-                           CallMovie callMovie, ShowMessage showMessage)
-    : m_state(state), m_resolution(resolution), m_window(window), m_callMovie(std::move(callMovie)),
-      m_showMessage(std::move(showMessage))
+Presentation::Presentation(GameWindow& window, DisplayModeSwitch& modes,
+                           GameCommandChannel& channel, Warn warn)
+    : m_window(window), m_modes(modes), m_channel(channel), m_warn(std::move(warn))
 {}
+
+void Presentation::setGame(int width, int height, std::string title)
+{
+    m_width = width;
+    m_height = height;
+    m_title = std::move(title);
+}
 
 bool Presentation::outerSizeSteps()
 {
-    // Widened rather than summed in 16 bits: an overflow could only give a nonsense height.
-    return m_window.setOuterWidth(m_state.GameWidth) &&
-           m_window.setOuterHeight(m_state.GameHeight + m_state.CaptionHeight);
+    return m_window.setOuterWidth(m_width) &&
+           m_window.setOuterHeight(m_height + m_titleBarAllowance);
 }
 
-bool Presentation::GoFullScreen()
+void Presentation::tellMovie(bool fullScreen)
 {
-    // A resize that the steps cause, delivered while they run, must not start a second entry
-    // into fullscreen: its query would find the game mode and record it as the user's.
-    const SetWhileInScope going{m_goingFullScreen};
-    return fullScreenSteps();
+    m_channel.callMovie("SwitchFullscreenMarker", fullScreen ? "true" : "false");
 }
 
-bool Presentation::fullScreenSteps()
+bool Presentation::goFullScreen()
 {
-    m_resolution.SetGameResolution();
-    Form_RemoveTitleBar(m_window, false);
+    m_modes.switchToGame(m_width, m_height);
+    m_window.showTitleBar(false);
 
     // The first refusal from here on is lived with: what is left of the geometry is skipped,
-    // and the flag, the player and the notice are (re)done once. A second one is the caller's.
+    // and the flag and the player are (re)done once. A second one is not.
     bool refusedOnce =
         !(outerSizeSteps() && m_window.move(0, 0) && m_window.setFullScreenState(true));
     for (;;) {
-        m_state.fullScreen = true;
-        if (SizePlayerToGame() && m_callMovie(Marker, "true"))
+        m_fullScreen = true;
+        if (placePlayer()) {
+            tellMovie(true);
             return true;
-        if (refusedOnce)
+        }
+        if (refusedOnce) {
+            m_warn("fullscreen play was abandoned: the window system refused a step");
             return false;
+        }
         refusedOnce = true;
     }
 }
 
-bool Presentation::GoWindowMode(bool isExitting)
+bool Presentation::goWindowed()
 {
-    const bool restored = m_resolution.RestoreResolution();
-    if (!restored && !isExitting) {
-        m_showMessage("Your current screen resolution does not support windowed mode gameplay.",
-                      m_state.GameTitle);
-        return m_callMovie(Marker, "true");
-    }
-    if (isExitting)
+    if (!m_modes.restoreUserMode()) {
+        m_window.showMessage(
+            "Your current screen resolution does not support windowed mode gameplay.", m_title);
+        tellMovie(true);
         return true;
-
+    }
     if (!m_window.setFullScreenState(false))
-        return false;
-    Form_RemoveTitleBar(m_window, true);
-    m_state.fullScreen = false;
+        return windowedAbandoned();
+    m_window.showTitleBar(true);
+    m_fullScreen = false;
     // Not moved: the window stays where it was, at the top-left corner coming from fullscreen.
-    return outerSizeSteps() && SizePlayerToGame() && m_callMovie(Marker, "false");
-}
-
-bool Presentation::gameFullscreen(const std::string& argument)
-{
-    if (argument == "true" && !m_state.fullScreen)
-        return GoFullScreen();
-    if (argument == "false" && m_state.fullScreen)
-        return GoWindowMode(false);
+    if (!(outerSizeSteps() && placePlayer()))
+        return windowedAbandoned();
+    tellMovie(false);
     return true;
 }
 
-bool Presentation::ToggleFullScreen()
+bool Presentation::windowedAbandoned()
 {
-    return m_state.fullScreen ? GoWindowMode(false) : GoFullScreen();
+    m_warn("windowed play was abandoned: the window system refused a step");
+    return false;
 }
 
-void Presentation::Form_RemoveTitleBar(HostWindow& f, bool ShowTitle)
+void Presentation::handBackDisplay()
 {
-    const std::uint32_t style = f.style();
-    f.setStyle(ShowTitle ? style | HostWindow::TitleBarBits : style & ~HostWindow::TitleBarBits);
-    f.redrawFrame();
+    m_modes.restoreUserMode();
 }
 
-bool Presentation::SizePlayerToGame()
+bool Presentation::toggle()
 {
-    return m_window.placePlayer(0, 0, m_state.GameWidth, m_state.GameHeight);
+    return m_fullScreen ? goWindowed() : goFullScreen();
+}
+
+bool Presentation::placePlayer()
+{
+    return m_window.placePlayer(0, 0, m_width, m_height);
 }

@@ -1,55 +1,62 @@
 #pragma once
 
-#include "presentation/host_window.h"
-#include "presentation/message_box.h"
-#include "presentation/mod_change_res.h"
-#include "presentation/presentation_state.h"
+#include "bridge/command_channel.h"
+#include "presentation/display_mode_switch.h"
+#include "presentation/game_window.h"
 
 #include <functional>
 #include <string>
 
-/// Calls one function of the movie with one string argument; false when the call failed.
-using CallMovie = std::function<bool(const std::string& fnName, const std::string& fnArg)>;
-
-/// The main window's two presentations, fullscreen at the game's resolution and windowed with a
-/// title bar, and the switches between them. Each operation returns false when a step failed
-/// and the rest of it was abandoned (the main window decides what becomes of that), true when
-/// it ran to its end.
+/// The main window's two presentations, fullscreen at the game's size and windowed with a
+/// title bar, and the switches between them; the movie hears of each switch. A switch returns
+/// false when a step was refused and the rest of it abandoned (logged as such), true when it
+/// ran to its end.
 class Presentation
 {
 public:
-    Presentation(PresentationState& state, modChangeRes& resolution, HostWindow& window,
-                 CallMovie callMovie, ShowMessage showMessage);
+    /// Takes one warning line.
+    using Warn = std::function<void(const std::string& line)>;
+
+    Presentation(GameWindow& window, DisplayModeSwitch& modes, GameCommandChannel& channel,
+                 Warn warn);
+
+    /// The game's size and title, and the height a title bar adds to the window; set once,
+    /// at start, before the first switch.
+    void setGame(int width, int height, std::string title);
+    void setTitleBarAllowance(int pixels) { m_titleBarAllowance = pixels; }
+    /// The presentation the game is in (or, while minimized out of fullscreen, returns to).
+    bool fullScreen() const { return m_fullScreen; }
+    /// Counts fullscreen as in force without switching: the start's choice before the movie.
+    void setFullScreen(bool on) { m_fullScreen = on; }
 
     /// Game resolution, no title bar, the window at 0,0 in the fullscreen state, the player
     /// placed, the game told "true". The first refusal from the geometry on is lived with (the
-    /// rest of the geometry skipped, the player and the notice done again); a second is not.
-    bool GoFullScreen();
+    /// rest of the geometry skipped, the player placed again); a second is not.
+    bool goFullScreen();
     /// Leaving fullscreen hands the display back first; on a desktop too small for windowed
-    /// play the game stays fullscreen, with a message unless the host is on its way out. With
-    /// isExitting only the display is handed back.
-    bool GoWindowMode(bool isExitting);
-    /// The game's "game_fullscrn" command: "true" or "false" for the presentation it wants;
-    /// the one already in force, or any other argument, is ignored.
-    bool gameFullscreen(const std::string& argument);
+    /// play the game stays fullscreen, with a message.
+    bool goWindowed();
+    /// The user's display mode back, nothing else: the game is leaving the screen.
+    void handBackDisplay();
     /// Ctrl+Enter: the other presentation.
-    bool ToggleFullScreen();
-    /// Puts the title bar on or takes it off, no other style bit changing, and redraws the
-    /// frame in place.
-    static void Form_RemoveTitleBar(HostWindow& f, bool ShowTitle);
+    bool toggle();
     /// The player over the game area at the top-left corner of the client area.
-    bool SizePlayerToGame();
-    /// True while GoFullScreen runs; any other road back to fullscreen waits it out too.
-    bool goingFullScreen() const { return m_goingFullScreen; }
+    bool placePlayer();
+    /// The window's outer height in windowed play.
+    int windowedOuterHeight() const { return m_height + m_titleBarAllowance; }
 
 private:
-    bool fullScreenSteps();
     bool outerSizeSteps();
+    void tellMovie(bool fullScreen);
+    bool windowedAbandoned();
 
-    PresentationState& m_state;
-    modChangeRes& m_resolution;
-    HostWindow& m_window;
-    CallMovie m_callMovie;
-    ShowMessage m_showMessage;
-    bool m_goingFullScreen = false;
+    GameWindow& m_window;
+    DisplayModeSwitch& m_modes;
+    GameCommandChannel& m_channel;
+    Warn m_warn;
+    int m_width = 0;
+    int m_height = 0;
+    std::string m_title;
+    int m_titleBarAllowance = 0;
+    bool m_fullScreen = false;
 };

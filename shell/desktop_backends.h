@@ -1,15 +1,15 @@
 #pragma once
 
+#include "integration/player_input_rules.h"
 #include "integration/player_windows.h"
-#include "integration/right_click.h"
 #include "integration/screen_saver.h"
 #include "presentation/display_modes.h"
 #include "presentation/display_modes_null.h"
-#include "shell/instance_check.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 /// The real backends of the desktop the game runs on, chosen from what its platform offers:
@@ -48,8 +48,9 @@ public:
     virtual ScreenSaver& screenSaver() = 0;
     /// The player's windows where the platform has its own; null where the player control
     /// brings them (the web view's widgets).
-    virtual std::unique_ptr<PlayerWindows> playerWindows(RightClickModule2& filter) = 0;
-    /// The one-game-per-user check where the platform has one of its own; null where the
-    /// program brings it.
-    virtual InstanceCheck* instanceCheck() = 0;
+    virtual std::unique_ptr<PlayerWindows> playerWindows(PlayerInputRules& rules) = 0;
+    /// Where the platform has a one-game-per-user check of its own: whether another game of
+    /// this user runs (it has been asked to come to the front), false making this game the
+    /// one. Nullopt where the program brings the check.
+    virtual std::optional<bool> anotherGameRuns() = 0;
 };

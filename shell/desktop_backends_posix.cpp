@@ -48,8 +48,8 @@ public:
 
     DisplayModes& display() override { return *m_display; }
     ScreenSaver& screenSaver() override { return *m_screenSaver; }
-    std::unique_ptr<PlayerWindows> playerWindows(RightClickModule2&) override { return nullptr; }
-    InstanceCheck* instanceCheck() override { return nullptr; }
+    std::unique_ptr<PlayerWindows> playerWindows(PlayerInputRules&) override { return nullptr; }
+    std::optional<bool> anotherGameRuns() override { return std::nullopt; }
 
 private:
     // Declared first, gone last: the backends claim the user's settings with it.

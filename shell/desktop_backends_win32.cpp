@@ -6,13 +6,25 @@
 
 namespace {
 
-/// The one game of this user session, told by a named object of the session.
-class PreviousInstanceCheck : public InstanceCheck
+/// Windows: the display's modes through the system's display settings, the system's screen
+/// saver setting, the player control's windows and one game per user session.
+class Win32Backends : public DesktopBackends
 {
 public:
-    explicit PreviousInstanceCheck(void* mainWindow) : m_mainWindow(mainWindow) {}
+    explicit Win32Backends(const Desktop& desktop)
+        : m_mainWindow(reinterpret_cast<void*>(static_cast<std::uintptr_t>(desktop.mainWindow)))
+    {
+        desktop.log(false, "the display's modes and the screen saver are Windows' own");
+    }
 
-    bool previousInstanceRunning() override
+    DisplayModes& display() override { return m_display; }
+    ScreenSaver& screenSaver() override { return m_screenSaver; }
+    std::unique_ptr<PlayerWindows> playerWindows(PlayerInputRules& rules) override
+    {
+        return std::make_unique<PlayerWindowsWin32>(m_mainWindow, rules);
+    }
+    /// The one game of this user session, told by a named object of the session.
+    std::optional<bool> anotherGameRuns() override
     {
         if (m_instance.previousInstanceRunning())
             return true;
@@ -23,35 +35,10 @@ public:
     }
 
 private:
-    PreviousInstanceWin32 m_instance;
-    void* m_mainWindow;
-};
-
-/// Windows: the display's modes through the system's display settings, the system's screen
-/// saver setting, the player control's windows and one game per user session.
-class Win32Backends : public DesktopBackends
-{
-public:
-    explicit Win32Backends(const Desktop& desktop)
-        : m_mainWindow(reinterpret_cast<void*>(static_cast<std::uintptr_t>(desktop.mainWindow))),
-          m_instance(m_mainWindow)
-    {
-        desktop.log(false, "the display's modes and the screen saver are Windows' own");
-    }
-
-    DisplayModes& display() override { return m_display; }
-    ScreenSaver& screenSaver() override { return m_screenSaver; }
-    std::unique_ptr<PlayerWindows> playerWindows(RightClickModule2& filter) override
-    {
-        return std::make_unique<PlayerWindowsWin32>(m_mainWindow, filter);
-    }
-    InstanceCheck* instanceCheck() override { return &m_instance; }
-
-private:
     void* m_mainWindow;
     DisplayModesWin32 m_display;
     ScreenSaverWin32 m_screenSaver;
-    PreviousInstanceCheck m_instance;
+    PreviousInstanceWin32 m_instance;
 };
 
 } // namespace

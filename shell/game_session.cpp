@@ -2,246 +2,176 @@
 
 #include "bridge/player_control.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
-GameSession::GameSession(Parts parts, GameIdentity game, std::string applicationFolder)
-    : m_parts(parts), m_applicationFolder(std::move(applicationFolder)),
-      m_screenSaver(parts.screenSaver),
-      m_resolution(parts.display, m_state,
-                   [this](const std::string& text, const std::string& caption) {
-                       m_parts.host.showMessage(text, caption);
-                   }),
-      m_presentation(
-          m_state, m_resolution, parts.window,
-          [this](const std::string& fnName, const std::string& fnArg) {
-              FlashCallFunction(fnName, fnArg);
-              return true;
-          },
-          [this](const std::string& text, const std::string& caption) {
-              m_parts.host.showMessage(text, caption);
-          }),
-      m_focus(*this), m_inputFilter(*this, m_focus),
-      m_lifecycle(*this, std::move(game),
-                  HostLifecycle::Layers{m_state, m_screenSaver, m_resolution, m_presentation,
-                                        parts.window, m_focus, m_inputFilter})
+GameSession::GameSession(SessionHost& host, Backends backends, GameIdentity game,
+                         std::string applicationFolder)
+    : m_host(host), m_backends(backends), m_game(std::move(game)),
+      m_applicationFolder(std::move(applicationFolder)),
+      m_channel(backends.storage,
+                [this](const std::string& line) {
+                    m_host.log(SessionHost::Severity::Warning, "channel", line);
+                }),
+      m_screenSaver(backends.screenSaver), m_modes(backends.display, host),
+      m_presentation(host, m_modes, m_channel, [this](const std::string& line) { warn(line); }),
+      m_focus(m_presentation, host, m_channel), m_inputRules(m_presentation, m_focus)
 {}
-
-GameSession::~GameSession() = default;
 
 void GameSession::setTrace(std::function<std::int64_t()> clock,
                            std::function<void(const std::string& line)> write)
 {
-    m_traceClock = std::move(clock);
-    m_traceWrite = std::move(write);
+    m_channel.setTrace(std::move(clock), std::move(write));
 }
 
-HostLifecycle::LoadResult GameSession::start()
+GameSession::StartResult GameSession::start()
 {
-    const HostLifecycle::LoadResult result = m_lifecycle.Form_Load();
-    if (result != HostLifecycle::LoadResult::Running)
-        return result;
-    // The session's idle inhibition follows the focus from here: a start that ends early
-    // (another game runs) asks the session bus for nothing.
-    m_focus.setFocusObserver(
-        [this](bool appHasFocus) { m_screenSaver.appFocusChanged(appHasFocus); });
-    m_screenSaver.appFocusChanged(m_focus.AppHasFocus);
-    return result;
+    // The screen saver first: off while the game runs, when the user had it on.
+    m_screenSaver.disableAtStart();
+
+    // A portrait display ends the game before any size is set or any window laid out. The
+    // user's screen saver goes back on the way out.
+    if (!m_modes.checkLandscape()) {
+        m_screenSaver.restoreUserSetting();
+        return StartResult::PortraitDisplay;
+    }
+
+    // From here on the game may hear of focus changes.
+    m_focus.start();
+    m_presentation.setGame(m_game.width, m_game.height, m_game.title);
+    m_host.setCaption(m_game.title);
+
+    // A second game ends here: no window, no data folder, no movie. It leaves the screen saver
+    // as the running game keeps it.
+    if (m_host.anotherGameRuns()) {
+        m_screenSaver.restoreUserSetting();
+        return StartResult::AnotherInstance;
+    }
+
+    // Every command of the game finds these set: they come before the movie.
+    m_presentation.setFullScreen(true);
+    const std::string saveFolder = m_host.dataFolderFor(m_game.title);
+    m_presentation.setTitleBarAllowance(m_host.titleBarHeight() + 7);
+    // A folder that cannot be made shows later, as saves that fail with their reason.
+    if (!m_host.makeFolder(saveFolder))
+        warn("the data folder " + saveFolder + " could not be made");
+    m_host.logInto(saveFolder);
+    m_channel.setSaveFolder(saveFolder);
+    m_host.setOuterWidth(m_game.width);
+    m_host.setOuterHeight(m_game.height);
+
+    loadMovie();
+
+    m_host.setOuterWidth(m_game.width);
+    m_host.setOuterHeight(m_game.height);
+    // Only a "game_fullscrn" handled since the movie was assigned can have changed this.
+    if (m_presentation.fullScreen())
+        m_presentation.goFullScreen();
+    else
+        m_presentation.goWindowed();
+    m_host.setOuterWidth(m_game.width);
+    m_host.setOuterHeight(m_presentation.windowedOuterHeight());
+    m_host.move(0, 0);
+    m_presentation.placePlayer();
+    m_inputRules.install(m_host.playerWindows());
+
+    // The idle inhibition follows the focus from here: a start that ends early (another game
+    // runs) asks the session bus for nothing.
+    m_focus.setFocusObserver([this](bool hasFocus) { m_screenSaver.gameFocusChanged(hasFocus); });
+    m_screenSaver.gameFocusChanged(m_focus.hasFocus());
+    return StartResult::Running;
 }
 
-void GameSession::windowResized()
+void GameSession::loadMovie()
 {
-    if (!m_focus.RestoreFullscreenIfDue()) {
+    PlayerControl& player = m_host.player();
+    m_channel.connectPlayer(player);
+    player.setCommandHandler([this](const std::string& command, const std::string& args) {
+        commandReceived(command, args);
+    });
+    player.loadMovie(m_applicationFolder + "/QLMR.swf");
+    player.setAllowFullScreen("False");
+}
+
+void GameSession::commandReceived(const std::string& command, const std::string& args)
+{
+    if (const std::optional<SessionRequest> request = m_channel.handle(command, args))
+        carryOut(*request);
+}
+
+void GameSession::carryOut(SessionRequest request)
+{
+    switch (request) {
+    case SessionRequest::Quit:
+        note("the game asked to quit");
+        m_presentation.handBackDisplay();
+        m_screenSaver.restoreUserSetting();
+        m_host.endAtOnce(0);
+        return;
+    case SessionRequest::FullScreen:
+        // The presentation already in force is not taken up again.
+        if (!m_presentation.fullScreen())
+            m_presentation.goFullScreen();
+        return;
+    case SessionRequest::Windowed:
+        if (m_presentation.fullScreen())
+            m_presentation.goWindowed();
+        return;
+    case SessionRequest::ShowSurvey:
+        // The display stays as it is.
+        note("the game ended with the survey");
+        m_screenSaver.restoreUserSetting();
+        m_host.endAtOnce(0);
+        return;
+    }
+}
+
+void GameSession::windowChanged()
+{
+    if (!m_focus.restoreFullScreenIfDue()) {
         warn("fullscreen could not be taken up again");
         return;
     }
-    m_presentation.SizePlayerToGame();
+    m_presentation.placePlayer();
 }
 
 void GameSession::applicationActivated(bool active)
 {
-    // The window system's own handling of the change follows the rules, and has no part here.
-    m_focus.MainWindowProc(active ? FocusControls::MainWindowEvent::Activated
-                                  : FocusControls::MainWindowEvent::Deactivated,
-                           [] { return true; });
+    m_focus.applicationActivated(active);
 }
 
-void GameSession::disableSleepTick()
+void GameSession::keepAwakeTick()
 {
-    m_screenSaver.tmrDisableSleep_Timer(m_focus.AppHasFocus);
+    m_screenSaver.keepAwakeTick(m_focus.hasFocus());
 }
 
-void GameSession::closing()
+void GameSession::closeRequested()
 {
-    m_lifecycle.Form_QueryUnload();
-    m_lifecycle.Form_Unload();
+    m_presentation.handBackDisplay();
+    m_screenSaver.restoreUserSetting();
+    m_focus.stop();
 }
 
 void GameSession::playerFailed()
 {
     // The game is over: hiding the window is no focus change for it.
-    m_focus.UnhookMainWindow();
-    m_screenSaver.OpenBrowser(m_lifecycle.SurveyAddress());
+    m_focus.stop();
+    m_screenSaver.restoreUserSetting();
 }
 
-bool GameSession::previousInstanceRunning()
+void GameSession::warn(const std::string& line)
 {
-    return m_parts.instance.previousInstanceRunning();
-}
-
-void GameSession::setCaption(const std::string& caption)
-{
-    m_parts.host.setCaption(caption);
-}
-
-std::string GameSession::dataFolderPath(const std::string& gameTitle)
-{
-    return m_parts.dataFolder.pathFor(gameTitle);
-}
-
-int GameSession::systemCaptionHeight()
-{
-    return m_parts.host.systemCaptionHeight();
-}
-
-bool GameSession::makeSureDirectoryPathExists(const std::string& path)
-{
-    return m_parts.dataFolder.makeSureExists(path);
-}
-
-void GameSession::useSaveFolder(const std::string& path)
-{
-    m_parts.dataFolder.use(path);
-    m_saveFolder = path;
-    if (m_channel)
-        m_channel->setSaveFolder(path);
-}
-
-std::string GameSession::applicationFolder()
-{
-    return m_applicationFolder;
-}
-
-void GameSession::setMovie(const std::string& path)
-{
-    PlayerControl& player = m_parts.host.player();
-    if (!m_channel) {
-        m_channel = std::make_unique<GameCommandChannel>(
-            player, m_parts.storage, static_cast<HostActions&>(*this),
-            [this](const std::string& line) {
-                m_parts.host.log(SessionHost::Severity::Warning, "channel", line);
-            });
-        if (m_traceWrite)
-            m_channel->setTrace(m_traceClock, m_traceWrite);
-        if (!m_saveFolder.empty())
-            m_channel->setSaveFolder(m_saveFolder);
-        player.setFSCommandHandler([this](const std::string& command, const std::string& args) {
-            m_channel->flashPlayer_FSCommand(command, args);
-        });
-    }
-    player.Movie(path);
-}
-
-void GameSession::setAllowFullScreen(const std::string& value)
-{
-    m_parts.host.player().AllowFullScreen(value);
-}
-
-PlayerWindows& GameSession::playerWindows()
-{
-    return m_parts.host.playerWindows();
-}
-
-void GameSession::warn(const std::string& text)
-{
-    m_parts.host.log(SessionHost::Severity::Warning, "session", text);
+    m_host.log(SessionHost::Severity::Warning, "session", line);
 }
 
 void GameSession::note(const std::string& line)
 {
-    m_parts.host.log(SessionHost::Severity::Note, "session", line);
+    m_host.log(SessionHost::Severity::Note, "session", line);
 }
 
-void GameSession::endAtOnce(int status)
+void endProcessAtOnce(int status)
 {
-    note("the game ends now with status " + std::to_string(status));
-    m_parts.host.endAtOnce(status);
-}
-
-FocusHost::WindowState GameSession::windowState() const
-{
-    switch (m_parts.window.state()) {
-    case HostWindow::State::Minimized:
-        return WindowState::Minimized;
-    case HostWindow::State::Maximized:
-        return WindowState::Maximized;
-    case HostWindow::State::Normal:
-        break;
-    }
-    return WindowState::Normal;
-}
-
-void GameSession::setWindowState(WindowState state)
-{
-    switch (state) {
-    case WindowState::Minimized:
-        m_parts.window.setState(HostWindow::State::Minimized);
-        break;
-    case WindowState::Maximized:
-        m_parts.window.setState(HostWindow::State::Maximized);
-        break;
-    case WindowState::Normal:
-        m_parts.window.setState(HostWindow::State::Normal);
-        break;
-    }
-}
-
-bool GameSession::GoFullScreen()
-{
-    if (m_presentation.GoFullScreen())
-        return true;
-    warn("fullscreen play was abandoned: the window system refused a step");
-    return false;
-}
-
-void GameSession::GoWindowMode(bool isExitting)
-{
-    if (!m_presentation.GoWindowMode(isExitting))
-        warn("windowed play was abandoned: the window system refused a step");
-}
-
-void GameSession::ToggleFullScreen()
-{
-    if (!m_presentation.ToggleFullScreen())
-        warn("the switch of presentation was abandoned");
-}
-
-bool GameSession::goingFullScreen() const
-{
-    return m_presentation.goingFullScreen();
-}
-
-void GameSession::FlashCallFunction(const std::string& fnName, const std::string& fnArg)
-{
-    // Before the movie is assigned there is nobody to hear it.
-    if (m_channel)
-        m_channel->FlashCallFunction(fnName, fnArg);
-}
-
-void GameSession::quit()
-{
-    note("the game asked to quit");
-    m_lifecycle.quit();
-}
-
-void GameSession::gameFullscreen(const std::string& argument)
-{
-    if (!m_presentation.gameFullscreen(argument))
-        warn("the presentation asked for by game_fullscrn " + argument +
-             " was abandoned: the window system refused a step");
-}
-
-void GameSession::showSurvey()
-{
-    note("the game ended with the survey");
-    m_lifecycle.showSurvey();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

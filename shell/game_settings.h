@@ -24,10 +24,6 @@ QString dataFolderPath(const QString& gameTitle);
 /// with the cause logged.
 bool makeSureFolderExists(const QString& path);
 
-/// The survey page handed to the end-of-game steps. Nothing in the host opens it.
-inline const QString SurveyAddress =
-    QStringLiteral("https://survey.orvanta-games.example/quillmoor");
-
 /// Title-bar allowance added to the game height for the main window's outer height.
 inline std::int16_t captionHeightFor(int systemCaptionHeight)
 {

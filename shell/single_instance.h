@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shell/instance_check.h"
-
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -12,7 +10,7 @@ class QLocalServer;
 /// One game per user: the first start holds a lock in the user's runtime folder and listens on
 /// a local socket beside it; a later start finds the lock held, asks the first to bring its
 /// window to the front and ends. A lock left by a game that crashed is taken over.
-class SingleInstance : public QObject, public InstanceCheck
+class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
@@ -27,7 +25,7 @@ public:
     /// True when another game already runs; it has been asked to come to the front. False when
     /// this one is the first: it holds the lock from now on and hears later starts. A folder
     /// that cannot be made safe is logged and counts as no other game running.
-    bool previousInstanceRunning() override;
+    bool previousInstanceRunning();
 
     /// Whether another game already runs, asked before anything of this one starts: true when
     /// it does; it has been asked to come to the front. Takes nothing: a free lock is left to

@@ -34,8 +34,6 @@ public:
 
     virtual ~ScreenOutputs() = default;
 
-    /// The name the server was opened by, as a client passes it on.
-    virtual std::string displayName() const = 0;
     /// Bits per pixel of the screen's default visual.
     virtual int depth() const = 0;
     /// Connected outputs that show a mode, in the server's order.

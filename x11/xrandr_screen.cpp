@@ -156,11 +156,6 @@ std::string XrandrScreen::displayNameOf(struct _XDisplay* display)
     return display ? DisplayString(display) : "";
 }
 
-std::string XrandrScreen::displayName() const
-{
-    return DisplayString(m_x->display);
-}
-
 int XrandrScreen::depth() const
 {
     return DefaultDepth(m_x->display, DefaultScreen(m_x->display));

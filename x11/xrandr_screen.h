@@ -19,7 +19,6 @@ public:
     XrandrScreen(const XrandrScreen&) = delete;
     XrandrScreen& operator=(const XrandrScreen&) = delete;
 
-    std::string displayName() const override;
     int depth() const override;
     std::vector<Output> outputs() override;
     std::optional<Output> output(const std::string& name) override;

@@ -4,7 +4,6 @@
 // channel's own work.
 
 #include "bridge/command_channel.h"
-#include "bridge/host_actions.h"
 #include "bridge/player_control.h"
 #include "bridge/storage/data_folder_storage.h"
 
@@ -26,9 +25,9 @@ namespace {
 class NullPlayer : public PlayerControl
 {
 public:
-    void Movie(const std::string&) override {}
-    void AllowFullScreen(const std::string&) override {}
-    bool CallFunction(const std::string& document) override
+    void loadMovie(const std::string&) override {}
+    void setAllowFullScreen(const std::string&) override {}
+    bool callFunction(const std::string& document) override
     {
         benchmark::DoNotOptimize(document.data());
         ++calls;
@@ -40,20 +39,12 @@ public:
             last = document;
         return true;
     }
-    void setFSCommandHandler(FSCommandHandler) override {}
+    void setCommandHandler(CommandHandler) override {}
 
     std::uint64_t calls = 0;
     std::uint64_t characters = 0;
     bool keepLast = false;
     std::string last;
-};
-
-class NullActions : public HostActions
-{
-public:
-    void quit() override {}
-    void gameFullscreen(const std::string&) override {}
-    void showSurvey() override {}
 };
 
 /// A data folder of its own holding a small config.dat, as the game writes it.
@@ -94,7 +85,11 @@ void warn(const std::string& line)
 class ChannelOnDisk
 {
 public:
-    ChannelOnDisk() { m_channel.setSaveFolder(m_folder.path().toStdString()); }
+    ChannelOnDisk()
+    {
+        m_channel.connectPlayer(m_player);
+        m_channel.setSaveFolder(m_folder.path().toStdString());
+    }
     struct Parts
     {
         NullPlayer& player;
@@ -105,9 +100,8 @@ public:
 private:
     DataFolder m_folder;
     NullPlayer m_player;
-    NullActions m_actions;
     DataFolderStorage m_storage;
-    GameCommandChannel m_channel{m_player, m_storage, m_actions, warn};
+    GameCommandChannel m_channel{m_storage, warn};
 };
 
 void reportCalls(benchmark::State& state, const NullPlayer& player)
@@ -130,7 +124,7 @@ void BM_ReadConfigData(benchmark::State& state)
 
     // The answer must be the file's text, not the built-in default.
     player.keepLast = true;
-    channel.HandleGameCommand(command, argument);
+    channel.handle(command, argument);
     if (player.last.find("<lastPlayer>Ada</lastPlayer>") == std::string::npos) {
         state.SkipWithError("the answer is not the content of config.dat");
         return;
@@ -138,7 +132,7 @@ void BM_ReadConfigData(benchmark::State& state)
     player = NullPlayer();
 
     for (auto _ : state)
-        channel.HandleGameCommand(command, argument);
+        channel.handle(command, argument);
     reportCalls(state, player);
 }
 BENCHMARK(BM_ReadConfigData);
@@ -154,7 +148,7 @@ void BM_UnknownCommand(benchmark::State& state)
     const std::string argument = DataFolder::kConfig;
 
     for (auto _ : state)
-        channel.HandleGameCommand(command, argument);
+        channel.handle(command, argument);
     if (player.calls != 0)
         state.SkipWithError("an unknown command produced a call into the movie");
     reportCalls(state, player);
@@ -162,22 +156,22 @@ void BM_UnknownCommand(benchmark::State& state)
 BENCHMARK(BM_UnknownCommand);
 
 /// One call into the movie with a 1 KB argument: the invocation document built and handed over.
-void BM_FlashCallFunction1K(benchmark::State& state)
+void BM_CallMovie1K(benchmark::State& state)
 {
     NullPlayer player;
-    NullActions actions;
     // Never pointed at a folder: the call goes to the movie, not to the storage.
     DataFolderStorage storage;
-    GameCommandChannel channel(player, storage, actions, warn);
+    GameCommandChannel channel(storage, warn);
+    channel.connectPlayer(player);
     const std::string function = "ConfigDataReadComplete";
     const std::string argument(1024, 'x');
 
     for (auto _ : state)
-        channel.FlashCallFunction(function, argument);
+        channel.callMovie(function, argument);
     reportCalls(state, player);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(argument.size()));
 }
-BENCHMARK(BM_FlashCallFunction1K);
+BENCHMARK(BM_CallMovie1K);
 
 /// "ReadConfigData" with the host's --trace on: the same work plus one line written out per
 /// command and per document (here to /dev/null, flushed each time as the host does).
@@ -206,7 +200,7 @@ void BM_ReadConfigDataTraced(benchmark::State& state)
     const std::string argument = "bench";
 
     for (auto _ : state)
-        channel.HandleGameCommand(command, argument);
+        channel.handle(command, argument);
     reportCalls(state, player);
     std::fclose(sink);
 }

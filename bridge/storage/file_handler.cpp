@@ -195,15 +195,6 @@ QString CapitalsOf(QStringView name)
     return capitals;
 }
 
-bool MatchesFilePattern(const QString& filePattern, const QString& name)
-{
-    if (matchesEverything(filePattern))
-        return true;
-    CaseKey patternKey;
-    CaseKey nameKey;
-    return globMatch(patternKey.of(filePattern), nameKey.of(name));
-}
-
 QStringList GetFileList(const QString& pattern)
 {
     const SplitPath split = splitPath(pattern);

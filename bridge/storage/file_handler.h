@@ -68,7 +68,4 @@ QString CapitalsOf(QStringView name);
 /// no longer run); the number removed.
 int RemoveStaleTemporaries(const QString& folder);
 
-/// Matching for GetFileList, on names alone: true when name matches the file pattern.
-bool MatchesFilePattern(const QString& filePattern, const QString& name);
-
 } // namespace FileHandler

@@ -1,8 +1,12 @@
 // The parts of the file operations that are the same on every platform: names of temporaries,
-// the clean-up of those a crash left, and the rule for names Windows would not store as such.
+// the clean-up of those a crash left, the rule for names Windows would not store as such, and
+// reading a whole file once it is open.
 
 #include "bridge/storage/file_system.h"
 
+#include "bridge/storage/file_system_shared.h"
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -108,6 +112,36 @@ std::optional<std::uint64_t> temporaryOwner(std::string_view name)
     if (error != std::errc() || end != digits.data() + digits.size())
         return 0;
     return owner;
+}
+
+Outcome readToEnd(std::int64_t size, std::int64_t maxBytes, const ReadSome& readSome,
+                  std::string& bytes)
+{
+    if (size > maxBytes)
+        return Outcome::refused("its " + std::to_string(size) + " bytes exceed the limit of " +
+                                std::to_string(maxBytes));
+
+    // The size is a hint; the file is read to its end, however long it turns out to be.
+    bytes.resize(std::size_t(size) + 1);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (std::int64_t(filled) > maxBytes)
+                return Outcome::refused("it grew beyond the limit of " + std::to_string(maxBytes) +
+                                        " bytes while being read");
+            bytes.resize(
+                std::size_t(std::min<std::int64_t>(std::int64_t(filled) * 2, maxBytes + 1)));
+        }
+        std::size_t got = 0;
+        std::string why;
+        if (!readSome(bytes.data() + filled, bytes.size() - filled, got, why))
+            return Outcome::failed("it cannot be read: " + why);
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    return {};
 }
 
 std::vector<std::string> removeStaleTemporaries(const std::string& folder,

@@ -1,6 +1,7 @@
 // The file operations under the storage on POSIX systems.
 
 #include "bridge/storage/file_system.h"
+#include "bridge/storage/file_system_shared.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -312,33 +313,20 @@ Outcome readFile(const std::string& path, std::int64_t maxBytes, std::string& by
         return Outcome::failed("it cannot be examined: " + errorText(errno));
     if (!S_ISREG(status.st_mode))
         return Outcome::refused("it is not a regular file");
-    if (status.st_size > maxBytes)
-        return Outcome::refused("its " + std::to_string(status.st_size) +
-                                " bytes exceed the limit of " + std::to_string(maxBytes));
-
-    // The size is a hint; the file is read to its end, however long it turns out to be.
-    bytes.resize(std::size_t(status.st_size) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (std::int64_t(filled) > maxBytes)
-                return Outcome::refused("it grew beyond the limit of " + std::to_string(maxBytes) +
-                                        " bytes while being read");
-            bytes.resize(
-                std::size_t(std::min<std::int64_t>(std::int64_t(filled) * 2, maxBytes + 1)));
+    const auto readSome = [&fd](char* into, std::size_t room, std::size_t& got, std::string& why) {
+        for (;;) {
+            const ssize_t count = ::read(fd.get(), into, room);
+            if (count >= 0) {
+                got = std::size_t(count);
+                return true;
+            }
+            if (errno != EINTR) {
+                why = errorText(errno);
+                return false;
+            }
         }
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return Outcome::failed("it cannot be read: " + errorText(errno));
-        }
-        if (got == 0)
-            break;
-        filled += std::size_t(got);
-    }
-    bytes.resize(filled);
-    return {};
+    };
+    return readToEnd(std::int64_t(status.st_size), maxBytes, readSome, bytes);
 }
 
 Outcome replaceFile(const std::string& path, std::string_view bytes)

@@ -4,6 +4,7 @@
 // or shorten (trailing dots and spaces) are refused before any call.
 
 #include "bridge/storage/file_system.h"
+#include "bridge/storage/file_system_shared.h"
 
 #include <algorithm>
 #include <windows.h>
@@ -174,6 +175,18 @@ Outcome prepare(const std::string& path, SystemPath& out)
     return {};
 }
 
+/// The path made ready and the attributes of the entry it names; an entry that cannot be found
+/// is missing or failed by the system's reason.
+Outcome attributesOf(const std::string& path, SystemPath& target, DWORD& attributes)
+{
+    if (Outcome prepared = prepare(path, target); !prepared.done())
+        return prepared;
+    attributes = GetFileAttributesW(target.full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return fromError(GetLastError(), "it cannot be found");
+    return {};
+}
+
 bool isLink(DWORD attributes)
 {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -267,11 +280,9 @@ bool isFile(const std::string& path)
 Outcome readFile(const std::string& path, std::int64_t maxBytes, std::string& bytes)
 {
     SystemPath target;
-    if (Outcome prepared = prepare(path, target); !prepared.done())
-        return prepared;
-    const DWORD attributes = GetFileAttributesW(target.full.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return fromError(GetLastError(), "it cannot be found");
+    DWORD attributes = 0;
+    if (Outcome found = attributesOf(path, target, attributes); !found.done())
+        return found;
     if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
         return Outcome::missing("a hidden or system file counts as absent");
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -293,31 +304,18 @@ Outcome readFile(const std::string& path, std::int64_t maxBytes, std::string& by
         return Outcome::refused("it is not a regular file");
     const std::int64_t size =
         std::int64_t((std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow);
-    if (size > maxBytes)
-        return Outcome::refused("its " + std::to_string(size) + " bytes exceed the limit of " +
-                                std::to_string(maxBytes));
-
-    // The size is a hint; the file is read to its end, however long it turns out to be.
-    bytes.resize(std::size_t(size) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (std::int64_t(filled) > maxBytes)
-                return Outcome::refused("it grew beyond the limit of " + std::to_string(maxBytes) +
-                                        " bytes while being read");
-            bytes.resize(
-                std::size_t(std::min<std::int64_t>(std::int64_t(filled) * 2, maxBytes + 1)));
+    const auto readSome = [&file](char* into, std::size_t room, std::size_t& got,
+                                  std::string& why) {
+        DWORD count = 0;
+        if (!ReadFile(file.get(), into, DWORD(std::min<std::size_t>(room, kChunkBytes)), &count,
+                      nullptr)) {
+            why = errorText(GetLastError());
+            return false;
         }
-        DWORD got = 0;
-        const DWORD wanted = DWORD(std::min<std::size_t>(bytes.size() - filled, kChunkBytes));
-        if (!ReadFile(file.get(), bytes.data() + filled, wanted, &got, nullptr))
-            return Outcome::failed("it cannot be read: " + errorText(GetLastError()));
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    bytes.resize(filled);
-    return {};
+        got = count;
+        return true;
+    };
+    return readToEnd(size, maxBytes, readSome, bytes);
 }
 
 Outcome replaceFile(const std::string& path, std::string_view bytes)
@@ -391,11 +389,9 @@ Outcome replaceFile(const std::string& path, std::string_view bytes)
 Outcome deleteFile(const std::string& path)
 {
     SystemPath target;
-    if (Outcome prepared = prepare(path, target); !prepared.done())
-        return prepared;
-    const DWORD attributes = GetFileAttributesW(target.full.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return fromError(GetLastError(), "it cannot be found");
+    DWORD attributes = 0;
+    if (Outcome found = attributesOf(path, target, attributes); !found.done())
+        return found;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return Outcome::refused("it is a folder");
     // A link goes, never the file it leads to; a read-only link is the user's word as well.

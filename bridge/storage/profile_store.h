@@ -24,8 +24,6 @@ public:
     /// Deletes the profile. False when there was nothing to delete or it could not be deleted.
     bool DeletePlayer(const QString& name);
 
-    const QString& saveFolder() const { return m_saveFolder; }
-
     /// The list answer for profile file names in the folder's order and their write times
     /// (0 when unknown): the newest swapped into the first place, no other entry moved, each
     /// name without its last 4 characters and in capitals, joined by ",". "" for [""].

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "presentation/display_modes.h"
-#include "presentation/mod_change_res.h"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-/// A display that answers queries with its current record and takes a requested mode when its
+/// A display that answers queries with its current mode and takes a requested mode when its
 /// table holds it (width, height, depth and rate alike). Every request is kept, and noted in a
 /// shared step log when one is given.
 class FakeDisplayModes : public DisplayModes
@@ -16,7 +16,7 @@ class FakeDisplayModes : public DisplayModes
 public:
     struct Mode
     {
-        std::uint32_t width, height, bits, frequency;
+        int width, height, bits, frequency;
         bool operator==(const Mode&) const = default;
         friend std::ostream& operator<<(std::ostream& out, const Mode& mode)
         {
@@ -26,41 +26,28 @@ public:
 
     explicit FakeDisplayModes(std::vector<std::string>* log = nullptr) : m_log(log) {}
 
-    /// Makes this the current mode, with the other fields a real query fills.
+    /// Makes this the current mode of the output "DISPLAY1".
     void setCurrent(Mode mode)
     {
-        current = ModeRecord{};
-        current.dmDeviceName = {'\\', '\\', '.', '\\', 'D', 'I', 'S', 'P', 'L', 'A', 'Y', '1'};
-        current.dmSize = 156;
-        current.dmDriverExtra = 0;
-        current.dmFields = 0x005E0000;
-        current.dmBitsPerPel = mode.bits;
-        current.dmPelsWidth = mode.width;
-        current.dmPelsHeight = mode.height;
-        current.dmDisplayFlags = 2;
-        current.dmDisplayFrequency = mode.frequency;
+        current = {"DISPLAY1", mode.width, mode.height, mode.bits, mode.frequency};
     }
 
-    void currentMode(ModeRecord& record) override
+    std::optional<DisplayMode> currentMode() override
     {
         note("query");
         ++queries;
-        if (!queryFails)
-            record = current;
+        if (queryFails)
+            return std::nullopt;
+        return current;
     }
 
-    void requestMode(const ModeRecord& record) override
+    void requestMode(const DisplayMode& mode) override
     {
-        const Mode asked{record.dmPelsWidth, record.dmPelsHeight, record.dmBitsPerPel,
-                         record.dmDisplayFrequency};
+        const Mode asked{mode.width, mode.height, mode.depth, mode.refresh};
         note("request " + describe(asked));
-        requests.push_back(record);
-        if (std::find(modes.begin(), modes.end(), asked) != modes.end()) {
-            current.dmPelsWidth = asked.width;
-            current.dmPelsHeight = asked.height;
-            current.dmBitsPerPel = asked.bits;
-            current.dmDisplayFrequency = asked.frequency;
-        }
+        requests.push_back(mode);
+        if (std::find(modes.begin(), modes.end(), asked) != modes.end())
+            current = mode;
     }
 
     static std::string describe(const Mode& mode)
@@ -72,10 +59,10 @@ public:
     /// The modes the display takes.
     std::vector<Mode> modes;
     /// What a query answers.
-    ModeRecord current;
+    DisplayMode current;
     bool queryFails = false;
     int queries = 0;
-    std::vector<ModeRecord> requests;
+    std::vector<DisplayMode> requests;
 
 private:
     void note(const std::string& step)
@@ -87,7 +74,8 @@ private:
     std::vector<std::string>* m_log;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const ModeValues& v)
+inline std::ostream& operator<<(std::ostream& out, const DisplayMode& m)
 {
-    return out << v.width << "x" << v.height << " " << v.colorBits << "bit " << v.frequency << "Hz";
+    return out << m.output << " " << m.width << "x" << m.height << " " << m.depth << "bit "
+               << m.refresh << "Hz";
 }

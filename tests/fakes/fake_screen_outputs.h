@@ -13,7 +13,6 @@ class FakeScreenOutputs : public ScreenOutputs
 public:
     explicit FakeScreenOutputs(std::vector<std::string>& log) : m_log(log) {}
 
-    std::string displayName() const override { return ":9"; }
     int depth() const override { return 24; }
     std::vector<Output> outputs() override { return screen; }
     std::optional<Output> output(const std::string& name) override

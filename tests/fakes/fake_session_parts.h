@@ -1,28 +1,75 @@
 #pragma once
 
-#include "bridge/game_storage.h"
-#include "shell/data_folder.h"
-#include "shell/host_lifecycle.h"
-#include "shell/instance_check.h"
 #include "shell/session_host.h"
+#include "tests/fakes/fake_game_window.h"
+#include "tests/fakes/memory_storage.h"
 #include "tests/fakes/recording_player.h"
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
-/// The program around a session: the player is a RecordingPlayer, and every caption, message,
-/// warning and end lands in a shared log.
-class FakeSessionHost : public SessionHost
+/// A port whose window is a FakeGameWindow: the window's steps and messages go to `window`.
+class FakeWindowHost : public SessionHost
+{
+public:
+    explicit FakeWindowHost(std::vector<std::string>& log) : window(log) {}
+
+    void showTitleBar(bool shown) override { window.showTitleBar(shown); }
+    bool setOuterWidth(int width) override { return window.setOuterWidth(width); }
+    bool setOuterHeight(int height) override { return window.setOuterHeight(height); }
+    bool move(int left, int top) override { return window.move(left, top); }
+    bool setFullScreenState(bool on) override { return window.setFullScreenState(on); }
+    bool placePlayer(int left, int top, int width, int height) override
+    {
+        return window.placePlayer(left, top, width, height);
+    }
+    State state() const override { return window.state(); }
+    void setState(State state) override { window.setState(state); }
+    void showMessage(const std::string& text, const std::string& caption) override
+    {
+        window.showMessage(text, caption);
+    }
+
+    FakeGameWindow window;
+};
+
+/// The program around a session: the window is a FakeGameWindow, the player a RecordingPlayer,
+/// and every step, caption, message, warning and end lands in one shared log. The data folder
+/// is only a name; nothing is made.
+class FakeSessionHost : public FakeWindowHost
 {
 public:
     FakeSessionHost(std::vector<std::string>& log, PlayerWindows& windows)
-        : m_log(log), m_windows(windows)
+        : FakeWindowHost(log), recorder(&log), m_log(log), m_windows(windows)
     {}
 
     void setCaption(const std::string& caption) override { m_log.push_back("caption " + caption); }
-    int systemCaptionHeight() override { return 23; }
+    int titleBarHeight() override
+    {
+        m_log.push_back("title bar height");
+        return 23;
+    }
+    bool anotherGameRuns() override
+    {
+        m_log.push_back(anotherRuns ? "instance test: another runs" : "instance test: alone");
+        return anotherRuns;
+    }
+    std::string dataFolderFor(const std::string& gameTitle) override
+    {
+        m_log.push_back("data folder of " + gameTitle);
+        return "/home/p/.local/share/Orvanta Games/" + gameTitle;
+    }
+    bool makeFolder(const std::string& path) override
+    {
+        m_log.push_back("make folder " + path);
+        return folderMade;
+    }
+    void logInto(const std::string& folder) override
+    {
+        m_log.push_back("log into " + folder);
+        logFolder = folder;
+    }
     PlayerControl& player() override
     {
         if (!playerMade)
@@ -31,10 +78,6 @@ public:
         return recorder;
     }
     PlayerWindows& playerWindows() override { return m_windows; }
-    void showMessage(const std::string& text, const std::string& caption) override
-    {
-        m_log.push_back("message " + caption + ": " + text);
-    }
     void log(Severity severity, const char* area, const std::string& line) override
     {
         if (severity == Severity::Warning)
@@ -53,81 +96,12 @@ public:
 
     RecordingPlayer recorder;
     bool playerMade = false;
+    bool anotherRuns = false;
+    bool folderMade = true;
+    std::string logFolder;
     bool reallyEnd = false;
 
 private:
     std::vector<std::string>& m_log;
     PlayerWindows& m_windows;
-};
-
-/// A data folder that is only a name; nothing is made.
-class FakeDataFolder : public DataFolder
-{
-public:
-    std::string pathFor(const std::string& gameTitle) override
-    {
-        return "/home/p/.local/share/Orvanta Games/" + gameTitle;
-    }
-    bool makeSureExists(const std::string&) override { return true; }
-    void use(const std::string& path) override { inUse = path; }
-
-    std::string inUse;
-};
-
-class FakeInstanceCheck : public InstanceCheck
-{
-public:
-    bool previousInstanceRunning() override { return anotherRuns; }
-    bool anotherRuns = false;
-};
-
-/// Saves kept in memory, in the shape the real storage answers: a profile read back has the
-/// line end its save added, a missing document reads as its default.
-class MemoryStorage : public GameStorage
-{
-public:
-    void useFolder(std::string_view path) override { folder = path; }
-    std::string GetPlayerList() override
-    {
-        std::string list;
-        for (const auto& [name, data] : profiles)
-            list += (list.empty() ? "" : ",") + name;
-        return list;
-    }
-    bool CreatePlayer(std::string_view name) override
-    {
-        profiles[std::string(name)] = "";
-        return true;
-    }
-    std::string LoadLevelData(std::string_view name) override
-    {
-        const auto found = profiles.find(std::string(name));
-        return found == profiles.end() ? std::string() : found->second;
-    }
-    bool SaveLevelData(std::string_view name, std::string_view data) override
-    {
-        profiles[std::string(name)] = std::string(data) + "\r\n";
-        return true;
-    }
-    bool DeletePlayer(std::string_view name) override
-    {
-        return profiles.erase(std::string(name)) > 0;
-    }
-    std::string ReadHighScores() override { return highScores; }
-    bool SaveHighScores(std::string_view table) override
-    {
-        highScores = std::string(table) + "\r\n";
-        return true;
-    }
-    std::string ReadConfigData() override { return config; }
-    bool WriteConfigData(std::string_view data) override
-    {
-        config = std::string(data) + "\r\n";
-        return true;
-    }
-
-    std::string folder;
-    std::map<std::string, std::string> profiles;
-    std::string highScores = "default scores";
-    std::string config = "default config";
 };

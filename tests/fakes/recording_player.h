@@ -1,35 +1,44 @@
 #pragma once
 
-#include "bridge/host_actions.h"
 #include "bridge/player_control.h"
 
-#include <stdexcept>
+#include <functional>
 #include <string>
 #include <vector>
 
-/// A player that keeps every document it is handed.
+/// A player that keeps every document it is handed and, given a log, notes each call there as
+/// "call function(argument)".
 class RecordingPlayer : public PlayerControl
 {
 public:
-    void Movie(const std::string& path) override { movie = path; }
-    void AllowFullScreen(const std::string& value) override { allowFullScreen = value; }
-    bool CallFunction(const std::string& document) override
+    explicit RecordingPlayer(std::vector<std::string>* log = nullptr) : m_log(log) {}
+
+    void loadMovie(const std::string& path) override
+    {
+        movie = path;
+        note("movie " + path);
+        if (onMovie)
+            onMovie();
+    }
+    void setAllowFullScreen(const std::string& value) override
+    {
+        allowFullScreen = value;
+        note("allowFullScreen " + value);
+    }
+    bool callFunction(const std::string& document) override
     {
         documents.push_back(document);
+        note("call " + callOf(document) + (accept ? "" : " refused"));
         return accept;
     }
-    void setFSCommandHandler(FSCommandHandler h) override { handler = std::move(h); }
+    void setCommandHandler(CommandHandler h) override { handler = std::move(h); }
 
     /// The calls the movie received, as "function(argument)", in order.
     std::vector<std::string> calls() const
     {
         std::vector<std::string> out;
-        for (const std::string& document : documents) {
-            const auto nameAt = document.find("name=\"") + 6;
-            const auto argAt = document.find("<string>") + 8;
-            out.push_back(document.substr(nameAt, document.find('"', nameAt) - nameAt) + "(" +
-                          document.substr(argAt, document.rfind("</string>") - argAt) + ")");
-        }
+        for (const std::string& document : documents)
+            out.push_back(callOf(document));
         return out;
     }
     /// The last of calls(); "" before the first.
@@ -46,25 +55,24 @@ public:
     std::string allowFullScreen;
     std::vector<std::string> documents;
     bool accept = true;
-    FSCommandHandler handler;
-};
-
-/// Host actions that note which ran; one of them can be made to fail.
-class RecordingActions : public HostActions
-{
-public:
-    void quit() override { run("quit"); }
-    void gameFullscreen(const std::string& argument) override { run("game_fullscrn:" + argument); }
-    void showSurvey() override { run("ShowSurvey"); }
-
-    std::vector<std::string> calls;
-    bool fail = false;
+    CommandHandler handler;
+    /// Runs as the movie is assigned: the game's first commands may arrive from here.
+    std::function<void()> onMovie;
 
 private:
-    void run(const std::string& call)
+    void note(const std::string& line)
     {
-        calls.push_back(call);
-        if (fail)
-            throw std::runtime_error("injected failure");
+        if (m_log)
+            m_log->push_back(line);
     }
+
+    static std::string callOf(const std::string& document)
+    {
+        const auto nameAt = document.find("name=\"") + 6;
+        const auto argAt = document.find("<string>") + 8;
+        return document.substr(nameAt, document.find('"', nameAt) - nameAt) + "(" +
+               document.substr(argAt, document.rfind("</string>") - argAt) + ")";
+    }
+
+    std::vector<std::string>* m_log;
 };

@@ -22,18 +22,25 @@ struct MatchCase
 {
     const char* label;
     QString pattern;
-    QString name;
-    bool matches;
+    QString name; // of the only file in the folder
+    bool listed;
 };
 
 class FilePatternTest : public ::testing::TestWithParam<MatchCase>
 {
+protected:
+    TempFolder m_folder;
 };
 
-TEST_P(FilePatternTest, MatchesLikeTheWindowsFinderWithoutRegardToCase)
+TEST_P(FilePatternTest, ListsLikeTheWindowsFinderWithoutRegardToCase)
 {
     const MatchCase& c = GetParam();
-    EXPECT_EQ(FileHandler::MatchesFilePattern(c.pattern, c.name), c.matches)
+    ASSERT_TRUE(m_folder.writeBytes(c.name, "x"));
+    // Listed under its own name when nothing is asked of it: a file left out below was left
+    // out by the pattern, not by the folder or by the name's way back from the disk.
+    ASSERT_EQ(FileHandler::GetFileList(m_folder.path() + "/*"), QStringList{c.name});
+    EXPECT_EQ(FileHandler::GetFileList(m_folder.path() + u'/' + c.pattern),
+              c.listed ? QStringList{c.name} : QStringList{QString()})
         << c.pattern.toStdString() << " against " << c.name.toStdString();
 }
 
@@ -64,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         MatchCase{"ComposedIsNotDecomposed", "\u00C9.xml", "E\u0301.xml", false},
         MatchCase{"DecomposedCapitals", "E\u0301LODIE.XML", "e\u0301lodie.xml", true},
-        MatchCase{"LoneSurrogatesStayApart", QString(QChar(0xD800)), QString(QChar(0xD801)), false},
+        // No file is named by a lone surrogate here (UTF-8 has none); what a conversion that
+        // let one through would make of both, the replacement character, is not taken for it.
+        MatchCase{"LoneSurrogatesStayApart", QString(QChar(0xD800)), "\uFFFD", false},
         MatchCase{"LettersOutsideTheBasicPlane", "\U00010400.xml", "\U00010428.xml", true},
         MatchCase{"OtherScriptsExactly", "名前.xml", "名前.xml", true},
         MatchCase{"DifferentLetters", "alice.xml", "alicf.xml", false}),
@@ -438,13 +447,20 @@ struct CapitalsCase
 
 class CapitalsTest : public ::testing::TestWithParam<CapitalsCase>
 {
+protected:
+    TempFolder m_folder;
 };
 
 TEST_P(CapitalsTest, MapsEachCharacterToOneOfTheSameLength)
 {
     const CapitalsCase& c = GetParam();
     EXPECT_EQ(FileHandler::CapitalsOf(c.name), c.capitals);
-    EXPECT_TRUE(FileHandler::MatchesFilePattern(c.capitals, c.name));
+    // The capitals reported for a name list its file. A name with a lone surrogate names no
+    // file here: UTF-8 has no form for it.
+    if (QFile::decodeName(QFile::encodeName(c.name)) != c.name)
+        return;
+    ASSERT_TRUE(m_folder.writeBytes(c.name, "x"));
+    EXPECT_EQ(FileHandler::GetFileList(m_folder.path() + u'/' + c.capitals), QStringList{c.name});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -187,6 +187,26 @@ TEST_F(Folder, ReadsNothingButWholeRegularFilesWithinTheLimit)
     }
 }
 
+#ifdef __linux__
+// The size the system reports is only where reading starts: a file that has more by the time it
+// is read (one still being written, say) is read to its end, and the limit holds for what it
+// turned out to be. Linux's /proc reports no size at all for files that hold text.
+TEST(ReadFile, ReadsPastTheReportedSizeUpToTheLimit)
+{
+    const std::string path = "/proc/self/cmdline";
+    std::ifstream in(path, std::ios::binary);
+    const std::string content(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(content.size(), 2u);
+    ASSERT_EQ(fs::file_size(path), 0u);
+    const auto limit = std::int64_t(content.size());
+
+    std::string bytes;
+    ASSERT_TRUE(is(FileSystem::readFile(path, limit, bytes), Kind::Done));
+    EXPECT_EQ(bytes, content);
+    EXPECT_TRUE(is(FileSystem::readFile(path, limit - 1, bytes), Kind::Refused));
+}
+#endif
+
 // ---- Letter case ------------------------------------------------------------------------------
 
 TEST_F(Folder, LetterCaseIsOneFileWhereThePlatformIgnoresIt)

@@ -2,11 +2,14 @@
 #include "bridge/command_channel.h"
 #include "bridge/storage/data_folder_storage.h"
 #include "bridge/storage/game_documents.h"
+#include "tests/fakes/memory_storage.h"
 #include "tests/fakes/recording_player.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,13 +17,39 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+/// The request as the session's switch names it, "" for none.
+std::string nameOf(std::optional<SessionRequest> request)
+{
+    if (!request)
+        return "";
+    switch (*request) {
+    case SessionRequest::Quit:
+        return "quit";
+    case SessionRequest::FullScreen:
+        return "fullscreen";
+    case SessionRequest::Windowed:
+        return "windowed";
+    case SessionRequest::ShowSurvey:
+        return "survey";
+    }
+    return "?";
+}
+
 class CommandChannelTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
+        channel.connectPlayer(player);
         channel.setSaveFolder(folder.path().toStdString());
+    }
+
+    /// Hands the command in; what the session was asked to do, if anything, goes to requests.
+    void send(const std::string& command, const std::string& args)
+    {
+        if (const std::string request = nameOf(channel.handle(command, args)); !request.empty())
+            requests.push_back(request);
     }
 
     QStringList filesInFolder() const
@@ -31,10 +60,10 @@ protected:
 
     QTemporaryDir folder;
     RecordingPlayer player;
-    RecordingActions actions;
     DataFolderStorage storage;
     Lines warnings;
-    GameCommandChannel channel{player, storage, actions,
+    Lines requests;
+    GameCommandChannel channel{storage,
                                [this](const std::string& line) { warnings.push_back(line); }};
 };
 
@@ -71,7 +100,7 @@ TEST_F(CommandChannelTest, EachCommandReachesItsOwnBranch)
     {
         std::string command, args;
         Lines documents; // sent to the movie
-        Lines actions;   // host actions run
+        Lines requests;  // what the session is asked to do
     } cases[] = {
         {"GetPlayerList",
          "ignored",
@@ -91,8 +120,16 @@ TEST_F(CommandChannelTest, EachCommandReachesItsOwnBranch)
          {GameCommandChannel::invocationDocument("ConfigDataReadComplete", "testdata")},
          {}},
         {"quit", "anything", {}, {"quit"}},
-        {"game_fullscrn", "false", {}, {"game_fullscrn:false"}},
-        {"ShowSurvey", "", {}, {"ShowSurvey"}},
+        {"game_fullscrn", "false", {}, {"windowed"}},
+        {"game_fullscrn", "true", {}, {"fullscreen"}},
+        // Only the exact words switch: anything else is ignored.
+        {"game_fullscrn", "True", {}, {}},
+        {"game_fullscrn", "FALSE", {}, {}},
+        {"game_fullscrn", "1", {}, {}},
+        {"game_fullscrn", "", {}, {}},
+        {"game_fullscrn", " false", {}, {}},
+        {"game_fullscrn", "true|false", {}, {}},
+        {"ShowSurvey", "", {}, {"survey"}},
         {"CreatePlayer", "alice", {}, {}},
         {"SaveLevelData", "alice|<l/>", {}, {}},
         {"SaveHighScores", "<hs/>", {}, {}},
@@ -101,10 +138,10 @@ TEST_F(CommandChannelTest, EachCommandReachesItsOwnBranch)
     };
     for (const Case& c : cases) {
         player.documents.clear();
-        actions.calls.clear();
-        channel.flashPlayer_FSCommand(c.command, c.args);
-        EXPECT_EQ(player.documents, c.documents) << c.command;
-        EXPECT_EQ(actions.calls, c.actions) << c.command;
+        requests.clear();
+        send(c.command, c.args);
+        EXPECT_EQ(player.documents, c.documents) << c.command << " " << c.args;
+        EXPECT_EQ(requests, c.requests) << c.command << " " << c.args;
     }
     // The writing commands reached the disk: what is left is what they wrote last.
     EXPECT_EQ(filesInFolder(), (QStringList{"config.dat", "hs.dat"}));
@@ -127,9 +164,9 @@ TEST_F(CommandChannelTest, NamesThatAreNotExactlyACommandChangeNothing)
                                  "movieReady",
                                  std::string("quit\0", 5)};
     for (const std::string& name : names)
-        channel.HandleGameCommand(name, "bob|data");
+        send(name, "bob|data");
     EXPECT_TRUE(player.documents.empty());
-    EXPECT_TRUE(actions.calls.empty());
+    EXPECT_TRUE(requests.empty());
     EXPECT_TRUE(filesInFolder().isEmpty());
 }
 
@@ -152,8 +189,8 @@ TEST_F(CommandChannelTest, SaveLevelDataTakesItsArgumentApartOnce)
     for (const Case& c : cases) {
         warnings.clear();
         player.documents.clear();
-        channel.HandleGameCommand("SaveLevelData", c.argument);
-        channel.HandleGameCommand("LoadLevelData", c.load);
+        send("SaveLevelData", c.argument);
+        send("LoadLevelData", c.load);
         EXPECT_EQ(player.documents,
                   Lines{GameCommandChannel::invocationDocument("LevelLoadComplete", c.stored)})
             << c.argument;
@@ -164,28 +201,41 @@ TEST_F(CommandChannelTest, SaveLevelDataTakesItsArgumentApartOnce)
 TEST_F(CommandChannelTest, AnAnswerCarriesMarkupAndLineEndsIntact)
 {
     const std::string level = R"(<level name="a&b">x < y</level>)";
-    channel.HandleGameCommand("SaveLevelData", "bob|" + level);
-    channel.HandleGameCommand("LoadLevelData", "BOB");
+    send("SaveLevelData", "bob|" + level);
+    send("LoadLevelData", "BOB");
     ASSERT_EQ(player.documents.size(), 1u);
     EXPECT_EQ(player.documents.front(),
               GameCommandChannel::invocationDocument("LevelLoadComplete", level + "\r\n"));
 }
 
-TEST_F(CommandChannelTest, AFailingBranchIsContainedAndTheNextCommandStillWorks)
+/// Storage whose configuration cannot be read, by an exception (memory running out, say).
+class FailingConfigStorage : public MemoryStorage
 {
-    actions.fail = true;
-    EXPECT_NO_THROW(channel.HandleGameCommand("quit", ""));
-    EXPECT_EQ(actions.calls, Lines{"quit"});
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings.front(), "command quit failed: injected failure");
-    channel.HandleGameCommand("ReadConfigData", "");
+public:
+    std::string ReadConfigData() override { throw std::runtime_error("injected failure"); }
+};
+
+TEST(CommandChannelFailure, AFailingBranchIsContainedAndTheNextCommandStillWorks)
+{
+    RecordingPlayer player;
+    FailingConfigStorage storage;
+    Lines warnings;
+    GameCommandChannel channel(storage, [&](const std::string& line) { warnings.push_back(line); });
+    channel.connectPlayer(player);
+    channel.setSaveFolder("/saves");
+    std::optional<SessionRequest> request;
+    EXPECT_NO_THROW(request = channel.handle("ReadConfigData", ""));
+    EXPECT_FALSE(request);
+    EXPECT_TRUE(player.documents.empty());
+    EXPECT_EQ(warnings, Lines{"command ReadConfigData failed: injected failure"});
+    channel.handle("GetPlayerList", "");
     EXPECT_EQ(player.documents.size(), 1u);
 }
 
 TEST_F(CommandChannelTest, ARefusedCallIsNotFatal)
 {
     player.accept = false;
-    channel.HandleGameCommand("GetPlayerList", "");
+    send("GetPlayerList", "");
     EXPECT_EQ(player.documents.size(), 1u);
     EXPECT_EQ(warnings, Lines{"the player refused the call of PlayerLoadComplete"});
 }
@@ -193,16 +243,14 @@ TEST_F(CommandChannelTest, ARefusedCallIsNotFatal)
 TEST(CommandChannelWithoutFolder, StorageCommandsBeforeTheFolderIsKnownDoNothing)
 {
     RecordingPlayer player;
-    RecordingActions actions;
     DataFolderStorage storage;
     Lines warnings;
-    GameCommandChannel channel(player, storage, actions,
-                               [&](const std::string& line) { warnings.push_back(line); });
-    channel.HandleGameCommand("GetPlayerList", "");
-    channel.HandleGameCommand("SaveLevelData", "a|b");
-    channel.HandleGameCommand("game_fullscrn", "true");
+    GameCommandChannel channel(storage, [&](const std::string& line) { warnings.push_back(line); });
+    channel.connectPlayer(player);
+    EXPECT_FALSE(channel.handle("GetPlayerList", ""));
+    EXPECT_FALSE(channel.handle("SaveLevelData", "a|b"));
+    EXPECT_EQ(nameOf(channel.handle("game_fullscrn", "true")), "fullscreen");
     EXPECT_TRUE(player.documents.empty());
-    EXPECT_EQ(actions.calls, Lines{"game_fullscrn:true"});
     EXPECT_EQ(warnings, (Lines{"GetPlayerList arrived before the data folder was known; ignored",
                                "SaveLevelData arrived before the data folder was known; ignored"}));
 }
@@ -211,15 +259,15 @@ TEST(CommandChannelTrace, RecordsWhatCameInAndWhatWentOutAsLinesOfTheTrace)
 {
     QTemporaryDir folder;
     RecordingPlayer player;
-    RecordingActions actions;
     DataFolderStorage storage;
-    GameCommandChannel channel(player, storage, actions, [](const std::string&) {});
+    GameCommandChannel channel(storage, [](const std::string&) {});
+    channel.connectPlayer(player);
     channel.setSaveFolder(folder.path().toStdString());
     std::string trace;
     std::int64_t now = 7;
     channel.setTrace([&] { return now++; }, [&](const std::string& line) { trace += line; });
-    channel.HandleGameCommand("Nope", "a\tb");
-    channel.HandleGameCommand("ReadConfigData", "line\r\nend\\");
+    channel.handle("Nope", "a\tb");
+    channel.handle("ReadConfigData", "line\r\nend\\");
     EXPECT_EQ(trace,
               "trace\t7\tcommand\tNope\ta\\tb\n"
               "trace\t8\tcommand\tReadConfigData\tline\\r\\nend\\\\\n"
@@ -247,3 +295,16 @@ TEST(ChannelTrace, EscapesWhatWouldSplitARecordOrAField)
 }
 
 } // namespace
+
+TEST(CommandChannelWithoutPlayer, CallsBeforeThePlayerIsThereAreHeardByNobody)
+{
+    RecordingPlayer player;
+    MemoryStorage storage;
+    Lines warnings;
+    GameCommandChannel channel(storage, [&](const std::string& line) { warnings.push_back(line); });
+    channel.callMovie("notifyGame", "lostFocus");
+    channel.connectPlayer(player);
+    channel.callMovie("notifyGame", "gainedFocus");
+    EXPECT_EQ(player.calls(), Lines{"notifyGame(gainedFocus)"});
+    EXPECT_TRUE(warnings.empty());
+}

@@ -2,7 +2,6 @@
 #include "tests/fakes/fake_screen_outputs.h"
 #include "tests/fakes/fake_setting_guard.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -33,15 +32,10 @@ Output output(std::string name, bool primary = true, int x = 0, std::vector<Mode
     return {std::move(name), primary, x, 0, User, std::move(modes)};
 }
 
-ModeRecord request(int width, int height, int rate, const std::string& device = "DUMMY0")
+// The mode switch hands on the X screen's depth, which the backend leaves as it is.
+DisplayMode request(int width, int height, int rate, const std::string& outputName = "DUMMY0")
 {
-    ModeRecord record;
-    std::copy(device.begin(), device.end(), record.dmDeviceName.begin());
-    record.dmFields = ModeFields::PelsWidth | ModeFields::PelsHeight | ModeFields::DisplayFrequency;
-    record.dmPelsWidth = static_cast<std::uint32_t>(width);
-    record.dmPelsHeight = static_cast<std::uint32_t>(height);
-    record.dmDisplayFrequency = static_cast<std::uint32_t>(rate);
-    return record;
+    return {outputName, width, height, 24, rate};
 }
 
 /// The backend over a fake screen of the given outputs, for a 1024x768 game; the screen's
@@ -75,7 +69,7 @@ struct Rig
 
 struct Step
 {
-    ModeRecord asked;
+    DisplayMode asked;
     bool refused;
     Steps heard;
 };
@@ -154,9 +148,9 @@ TEST(DisplayModesXrandr, SwitchesTheOutputUnderTheWindowElseThePrimaryElseTheFir
         SCOPED_TRACE("row " + std::to_string(i));
         Rig rig(rows[i].outputs, rows[i].window, rows[i].centre);
         ASSERT_TRUE(rig.modes) << rig.reason;
-        ModeRecord record;
-        rig.modes->currentMode(record);
-        EXPECT_EQ(std::string(record.dmDeviceName.data()), rows[i].chosen);
+        const std::optional<DisplayMode> current = rig.modes->currentMode();
+        ASSERT_TRUE(current);
+        EXPECT_EQ(current->output, rows[i].chosen);
         // A request that names no output goes where a query would have read.
         rig.modes->requestMode(request(1024, 768, 60, ""));
         const std::string& name = rows[i].chosen;
@@ -164,11 +158,49 @@ TEST(DisplayModesXrandr, SwitchesTheOutputUnderTheWindowElseThePrimaryElseTheFir
     }
 }
 
+TEST(DisplayModesXrandr, ReadsTheOutputsModeAtTheScreensDepthAndAWholeRate)
+{
+    struct Row
+    {
+        Mode current;
+        int refresh;
+    };
+    const std::vector<Row> rows = {
+        {User, 60},
+        {{40, 1920, 1080, 74.5}, 75},
+        {{41, 1920, 1080, 59.94}, 60},
+        // A mode without timings: at 0 Hz the mode switch would take the rate for unknown and
+        // ask the output again for the mode it shows instead of the game's.
+        {{42, 1920, 1080, 0.0}, 60},
+        {{43, 1920, 1080, 0.4}, 60},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.current.refresh) + "Hz");
+        Output shown = output("DUMMY0");
+        shown.current = row.current;
+        shown.modes.push_back(row.current);
+        Rig rig({shown});
+        ASSERT_TRUE(rig.modes) << rig.reason;
+        EXPECT_EQ(rig.modes->currentMode(),
+                  (DisplayMode{"DUMMY0", row.current.width, row.current.height, 24, row.refresh}));
+        EXPECT_EQ(rig.warnings, Steps{});
+    }
+}
+
+TEST(DisplayModesXrandr, AnOutputGoneSinceTheStartCannotBeRead)
+{
+    Rig rig({output("DUMMY0")});
+    ASSERT_TRUE(rig.modes) << rig.reason;
+    rig.screen->screen.clear();
+    EXPECT_EQ(rig.modes->currentMode(), std::nullopt);
+    EXPECT_EQ(rig.warnings.size(), 1u);
+}
+
 TEST(DisplayModesXrandr, AsksForTheModeOfExactlyTheSizeAtTheNearestRate)
 {
     struct Row
     {
-        ModeRecord asked;
+        DisplayMode asked;
         std::optional<std::uint64_t> chosen;
     };
     const std::vector<Row> rows = {
@@ -187,10 +219,8 @@ TEST(DisplayModesXrandr, AsksForTheModeOfExactlyTheSizeAtTheNearestRate)
         {request(1024, 768, 60, "GONE"), std::nullopt},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.asked.dmPelsWidth) + "x" +
-                     std::to_string(row.asked.dmPelsHeight) + "@" +
-                     std::to_string(row.asked.dmDisplayFrequency) + " on " +
-                     row.asked.dmDeviceName.data());
+        SCOPED_TRACE(std::to_string(row.asked.width) + "x" + std::to_string(row.asked.height) +
+                     "@" + std::to_string(row.asked.refresh) + " on " + row.asked.output);
         Rig rig({output("DUMMY0")});
         ASSERT_TRUE(rig.modes) << rig.reason;
         rig.modes->requestMode(row.asked);

@@ -1,7 +1,6 @@
 #include "bridge/storage/data_folder_storage.h"
 #include "shell/game_session.h"
 #include "tests/fakes/fake_display_modes.h"
-#include "tests/fakes/fake_host_window.h"
 #include "tests/fakes/fake_player_windows.h"
 #include "tests/fakes/fake_screen_saver.h"
 #include "tests/fakes/fake_session_parts.h"
@@ -17,50 +16,53 @@ namespace {
 
 using Mode = FakeDisplayModes::Mode;
 using Steps = std::vector<std::string>;
-using LoadResult = HostLifecycle::LoadResult;
-using State = HostWindow::State;
+using StartResult = GameSession::StartResult;
+using State = GameWindow::State;
 
 const Mode Desktop{1280, 1024, 32, 60};
 const Mode GameMode{1024, 768, 32, 60};
+const std::string Folder = "/home/p/.local/share/Orvanta Games/Quillmoor";
 
-/// A whole session over recording fakes: the window, the display and the screen saver note
-/// their steps in one log; the player keeps every document the session sends.
+/// A whole session over recording fakes: the window, the display, the screen saver, the
+/// player and the program around the session note their steps in one log; the player keeps
+/// every document the session sends.
 struct Rig
 {
-    explicit Rig(GameStorage* storageInUse = nullptr)
+    explicit Rig(GameStorage* storageInUse = nullptr, Mode desktop = Desktop, bool saverOn = true)
         : storage(storageInUse ? *storageInUse : memory)
     {
-        display.setCurrent(Desktop);
-        display.modes = {Desktop, GameMode};
-        saver.enabled = true;
+        display.setCurrent(desktop);
+        display.modes = {desktop, GameMode};
+        saver.enabled = saverOn;
+        windows.add("frame", false);
         windows.add("input", true);
     }
 
     Mode mode() const
     {
-        return {display.current.dmPelsWidth, display.current.dmPelsHeight,
-                display.current.dmBitsPerPel, display.current.dmDisplayFrequency};
+        return {display.current.width, display.current.height, display.current.depth,
+                display.current.refresh};
     }
 
     Steps calls() const { return host.recorder.calls(); }
+    FakeGameWindow& window() { return host.window; }
 
     /// Running, fullscreen, every log emptied.
     void started()
     {
-        ASSERT_EQ(session.start(), LoadResult::Running);
+        ASSERT_EQ(session.start(), StartResult::Running);
         log.clear();
         host.recorder.documents.clear();
     }
 
-    /// Minimized out of fullscreen by a focus loss, then restored by the user (the change not
-    /// yet handed in).
     /// The focus lost (the window minimized out of fullscreen), then the user brings the game
-    /// back: the focus first, while the window is still minimized, then the window restored.
+    /// back: the focus first, while the window is still minimized, then the window restored
+    /// (the change not yet handed in).
     void restoredAfterFocusLoss()
     {
         session.applicationActivated(false);
         session.applicationActivated(true);
-        window.windowState = State::Normal;
+        window().windowState = State::Normal;
     }
 
     void raise(const std::string& command, const std::string& args = {})
@@ -71,16 +73,12 @@ struct Rig
     Steps log;
     FakeScreenSaver saver{log};
     FakeDisplayModes display{&log};
-    FakeHostWindow window{log};
     FakePlayerWindows windows{log};
     FakeSessionHost host{log, windows};
-    FakeInstanceCheck instance;
-    FakeDataFolder folder;
     MemoryStorage memory;
     GameStorage& storage;
-    GameSession session{{host, window, display, saver, instance, folder, storage},
-                        {1024, 768, "Quillmoor", "https://survey.example/q"},
-                        "/opt/quillmoor"};
+    GameSession session{
+        host, {display, saver, storage}, {1024, 768, "Quillmoor"}, "/opt/quillmoor"};
 };
 
 bool contains(const Steps& steps, const std::string& step)
@@ -88,30 +86,131 @@ bool contains(const Steps& steps, const std::string& step)
     return std::find(steps.begin(), steps.end(), step) != steps.end();
 }
 
-TEST(GameSession, StartsTheMovieFullscreenInTheGameModeWithItsSavesInTheDataFolder)
+std::string request(const Mode& mode)
 {
-    Rig rig;
-    EXPECT_EQ(rig.session.start(), LoadResult::Running);
-
-    EXPECT_EQ(rig.host.recorder.movie, "/opt/quillmoor/QLMR.swf");
-    EXPECT_EQ(rig.host.recorder.allowFullScreen, "False");
-    EXPECT_EQ(rig.mode(), GameMode);
-    EXPECT_TRUE(rig.session.fullScreen());
-    EXPECT_EQ(rig.calls(), Steps{"SwitchFullscreenMarker(true)"});
-    EXPECT_EQ(rig.folder.inUse, "/home/p/.local/share/Orvanta Games/Quillmoor");
-    EXPECT_EQ(rig.memory.folder, rig.folder.inUse);
-    EXPECT_FALSE(rig.saver.enabled);
-    EXPECT_TRUE(contains(rig.log, "caption Quillmoor"));
+    return "display request " + FakeDisplayModes::describe(mode);
 }
 
-TEST(GameSession, AnotherGameRunningEndsTheStartBeforeThePlayer)
+const Steps StartSteps = {
+    // The screen saver, the portrait check, the caption, the instance test.
+    "saver isActive", "saver off", "display query", "caption Quillmoor", "instance test: alone",
+    // The data folder and the title bar's allowance, the folder made and the log moved there.
+    "data folder of Quillmoor", "title bar height", "make folder " + Folder, "log into " + Folder,
+    // The size, the movie, the size again.
+    "outerWidth 1024", "outerHeight 768", "player made", "movie /opt/quillmoor/QLMR.swf",
+    "allowFullScreen False", "outerWidth 1024", "outerHeight 768",
+    // Fullscreen.
+    "display query", request(GameMode), "titleBar off", "outerWidth 1024", "outerHeight 798",
+    "move 0,0", "fullScreenState on", "placePlayer 0,0 1024x768",
+    "call SwitchFullscreenMarker(true)",
+    // The placement, the player placed, the input rules, the idle inhibition.
+    "outerWidth 1024", "outerHeight 798", "move 0,0", "placePlayer 0,0 1024x768", "ask frame",
+    "ask input", "hook input", "inhibit"};
+
+TEST(GameSession, StartRunsEveryStepInItsOrder)
 {
     Rig rig;
-    rig.instance.anotherRuns = true;
-    EXPECT_EQ(rig.session.start(), LoadResult::AnotherInstance);
-    EXPECT_FALSE(rig.host.playerMade);
-    EXPECT_TRUE(rig.folder.inUse.empty());
-    EXPECT_EQ(rig.mode(), Desktop);
+    EXPECT_EQ(rig.session.start(), StartResult::Running);
+    EXPECT_EQ(rig.log, StartSteps);
+    EXPECT_TRUE(rig.session.fullScreen());
+    EXPECT_EQ(rig.mode(), GameMode);
+    EXPECT_EQ(rig.memory.folder, Folder);
+    EXPECT_EQ(rig.host.logFolder, Folder);
+    EXPECT_FALSE(rig.saver.enabled);
+}
+
+TEST(GameSession, TheMovieFindsItsSavesAndFullscreenInForce)
+{
+    Rig rig;
+    // The game's first command, raised as the movie is assigned.
+    rig.host.recorder.onMovie = [&] {
+        rig.raise("SaveLevelData", "amy|1");
+        rig.raise("game_fullscrn", "true");
+    };
+    ASSERT_EQ(rig.session.start(), StartResult::Running);
+    EXPECT_EQ(rig.memory.profiles.at("amy"), "1\r\n");
+    // Fullscreen counts as in force already: the command changed nothing, the start's own
+    // switch is the only one.
+    EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), request(GameMode)), 1);
+}
+
+TEST(GameSession, WindowedPlayAskedForByTheMovieBeforeTheFirstPresentationIsKept)
+{
+    Rig rig;
+    rig.host.recorder.onMovie = [&] { rig.raise("game_fullscrn", "false"); };
+    ASSERT_EQ(rig.session.start(), StartResult::Running);
+    // Windowed play on a desktop larger than the game: the user's mode, a title bar, "false";
+    // then the placement, the player and the input rules as ever.
+    const auto movie = std::find(rig.log.begin(), rig.log.end(), "allowFullScreen False");
+    ASSERT_NE(movie, rig.log.end());
+    EXPECT_EQ(
+        Steps(movie + 3, rig.log.end()),
+        (Steps{request(Desktop), "fullScreenState off", "titleBar on", "outerWidth 1024",
+               "outerHeight 798", "placePlayer 0,0 1024x768", "call SwitchFullscreenMarker(false)",
+               "outerWidth 1024", "outerHeight 798", "move 0,0", "placePlayer 0,0 1024x768",
+               "ask frame", "ask input", "hook input", "inhibit"}));
+    EXPECT_FALSE(rig.session.fullScreen());
+}
+
+TEST(GameSession, AFolderThatCannotBeMadeIsReportedAndTheStartGoesOn)
+{
+    Rig rig;
+    rig.host.folderMade = false;
+    EXPECT_EQ(rig.session.start(), StartResult::Running);
+    const auto made = std::find(rig.log.begin(), rig.log.end(), "make folder " + Folder);
+    ASSERT_NE(made, rig.log.end());
+    ASSERT_LT(made + 2, rig.log.end());
+    EXPECT_EQ(*(made + 1), "warn session: the data folder " + Folder + " could not be made");
+    EXPECT_EQ(*(made + 2), "log into " + Folder);
+    EXPECT_EQ(rig.memory.folder, Folder);
+}
+
+TEST(GameSession, EarlyEndsRunNoLaterStepAndHandTheScreenSaverBack)
+{
+    struct Case
+    {
+        const char* name;
+        Mode desktop;
+        bool saverOn;
+        bool anotherInstance;
+        StartResult result;
+        Steps steps;
+    } cases[] = {
+        {"portrait display",
+         {768, 1024, 32, 60},
+         true,
+         false,
+         StartResult::PortraitDisplay,
+         {"saver isActive", "saver off", "display query",
+          "message This game does not support portrait mode resolutions. Please set your "
+          "monitor to Landscape mode and restart the game. | Resolution Issue",
+          "saver on"}},
+        {"another game running",
+         Desktop,
+         true,
+         true,
+         StartResult::AnotherInstance,
+         {"saver isActive", "saver off", "display query", "caption Quillmoor",
+          "instance test: another runs", "saver on"}},
+        {"another game running, the screen saver off",
+         Desktop,
+         false,
+         true,
+         StartResult::AnotherInstance,
+         {"saver isActive", "display query", "caption Quillmoor", "instance test: another runs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(nullptr, c.desktop, c.saverOn);
+        rig.host.anotherRuns = c.anotherInstance;
+        EXPECT_EQ(rig.session.start(), c.result);
+        EXPECT_EQ(rig.log, c.steps);
+        EXPECT_EQ(rig.saver.enabled, c.saverOn);
+        // No player, no data folder, no change of the display, no inhibition.
+        EXPECT_FALSE(rig.host.playerMade);
+        EXPECT_TRUE(rig.memory.folder.empty());
+        EXPECT_EQ(rig.mode(), c.desktop);
+    }
 }
 
 TEST(GameSession, ACommandWalksDownToTheStorageAndItsAnswerComesBack)
@@ -141,10 +240,23 @@ TEST(GameSession, GameFullscrnSwitchesBothWaysAndIgnoresThePresentationInForce)
     EXPECT_TRUE(rig.session.fullScreen());
     EXPECT_EQ(rig.mode(), GameMode);
     rig.raise("game_fullscrn", "true");
-    rig.raise("game_fullscrn", "TRUE");
+    for (const char* other : {"TRUE", "False", "1", "", " false", "true "})
+        rig.raise("game_fullscrn", other);
+    EXPECT_TRUE(rig.session.fullScreen());
 
     EXPECT_EQ(rig.calls(),
               (Steps{"SwitchFullscreenMarker(false)", "SwitchFullscreenMarker(true)"}));
+}
+
+TEST(GameSession, WindowedPlayOnASmallDesktopStaysFullscreenWithTheMessage)
+{
+    Rig rig(nullptr, {1366, 768, 32, 60});
+    rig.started();
+    rig.raise("game_fullscrn", "false");
+    EXPECT_TRUE(rig.session.fullScreen());
+    EXPECT_EQ(rig.log, (Steps{"message Your current screen resolution does not support windowed "
+                              "mode gameplay. | Quillmoor",
+                              "call SwitchFullscreenMarker(true)"}));
 }
 
 TEST(GameSession, FocusAwayHandsTheDisplayBackAndTheRestoredWindowTakesFullscreenUpOnce)
@@ -154,20 +266,20 @@ TEST(GameSession, FocusAwayHandsTheDisplayBackAndTheRestoredWindowTakesFullscree
 
     rig.session.applicationActivated(false);
     EXPECT_EQ(rig.mode(), Desktop);
-    EXPECT_EQ(rig.window.windowState, State::Minimized);
-    EXPECT_TRUE(rig.saver.enabled == false);
+    EXPECT_EQ(rig.window().windowState, State::Minimized);
+    EXPECT_TRUE(contains(rig.log, "uninhibit"));
 
     // Back while still minimized: only the notice; the display stays the user's.
     rig.session.applicationActivated(true);
-    rig.session.windowResized();
+    rig.session.windowChanged();
     EXPECT_EQ(rig.mode(), Desktop);
 
     // The user restores the window.
-    rig.window.windowState = State::Normal;
-    rig.session.windowResized();
+    rig.window().windowState = State::Normal;
+    rig.session.windowChanged();
     EXPECT_EQ(rig.mode(), GameMode);
     const auto requests = rig.display.requests.size();
-    rig.session.windowResized();
+    rig.session.windowChanged();
     rig.session.applicationActivated(true);
     EXPECT_EQ(rig.display.requests.size(), requests);
 
@@ -179,7 +291,7 @@ TEST(GameSession, FocusAwayHandsTheDisplayBackAndTheRestoredWindowTakesFullscree
 // only after a focus loss minimized the window out of it, and only once the game has the focus
 // again: a window system may report the window normal for a moment after the minimize, and the
 // display must not switch back under the program the user went to.
-TEST(GameSession, AResizeTakesFullscreenUpOnlyInTheNormalStateAfterAFocusLossWithTheFocusBack)
+TEST(GameSession, AWindowChangeTakesFullscreenUpOnlyInTheNormalStateAfterAFocusLossWithTheFocusBack)
 {
     struct Row
     {
@@ -205,13 +317,12 @@ TEST(GameSession, AResizeTakesFullscreenUpOnlyInTheNormalStateAfterAFocusLossWit
         // Back while the window is still minimized: the notice only.
         if (row.focusBack)
             rig.session.applicationActivated(true);
-        rig.window.windowState = row.state;
+        rig.window().windowState = row.state;
         rig.log.clear();
 
-        rig.session.windowResized();
+        rig.session.windowChanged();
 
-        EXPECT_EQ(contains(rig.log, "display request " + FakeDisplayModes::describe(GameMode)),
-                  row.retaken);
+        EXPECT_EQ(contains(rig.log, request(GameMode)), row.retaken);
         EXPECT_EQ(rig.log.back(), "placePlayer 0,0 1024x768");
     }
 }
@@ -222,59 +333,107 @@ TEST(GameSession, ARefusedReturnToFullscreenIsTriedAgainOnTheNextChange)
     rig.started();
     rig.restoredAfterFocusLoss();
     // Two refusals abandon the entry: the first is lived with, the second is not.
-    rig.window.refuse("outerWidth");
-    rig.window.refuse("placePlayer");
+    rig.window().refuse("outerWidth");
+    rig.window().refuse("placePlayer");
     rig.log.clear();
 
-    rig.session.windowResized();
-    EXPECT_TRUE(contains(rig.log, "warn session: fullscreen could not be taken up again"));
+    rig.session.windowChanged();
+    EXPECT_TRUE(contains(
+        rig.log, "warn session: fullscreen play was abandoned: the window system refused a step"));
     EXPECT_EQ(rig.log.back(), "warn session: fullscreen could not be taken up again");
 
     rig.log.clear();
-    rig.session.windowResized();
+    rig.session.windowChanged();
     EXPECT_TRUE(contains(rig.log, "fullScreenState on"));
     EXPECT_EQ(rig.log.back(), "placePlayer 0,0 1024x768");
 }
 
-TEST(GameSession, AResizeDeliveredDuringTheReturnToFullscreenOnlyPlacesThePlayer)
+// A window system that reports a change of the window at once, inside the switch that caused
+// it, must not start a second switch: its query would find the game's mode and take it for the
+// user's.
+TEST(GameSession, AChangeReportedDuringTheReturnToFullscreenOnlyPlacesThePlayer)
 {
     Rig rig;
     rig.started();
     rig.restoredAfterFocusLoss();
-    // As a window system that delivers a resize while the size is being changed (one at a
-    // time, so that a fault shows as a wrong result rather than as endless recursion).
-    bool inResize = false;
-    rig.window.duringStep = [&](const std::string& step) {
-        if (inResize ||
+    // One at a time, so that a fault shows as a wrong result rather than as endless recursion.
+    bool inChange = false;
+    rig.window().duringStep = [&](const std::string& step) {
+        if (inChange ||
             (step != "outerWidth" && step != "outerHeight" && step != "fullScreenState"))
             return;
-        inResize = true;
-        rig.session.windowResized();
-        inResize = false;
+        inChange = true;
+        rig.session.windowChanged();
+        inChange = false;
     };
     rig.display.requests.clear();
 
-    rig.session.windowResized();
+    rig.session.windowChanged();
 
     ASSERT_EQ(rig.display.requests.size(), 1u);
     EXPECT_EQ(rig.mode(), GameMode);
     // The desktop is still the mode to go back to.
-    rig.window.duringStep = nullptr;
+    rig.window().duringStep = nullptr;
     rig.raise("game_fullscrn", "false");
     EXPECT_EQ(rig.mode(), Desktop);
 }
 
-TEST(GameSession, ClosingHandsTheDisplayAndTheScreenSaverBack)
+TEST(GameSession, ClosingHandsTheDisplayBackThenTheScreenSaverAndLetsTheFocusGo)
 {
     Rig rig;
     rig.started();
-    rig.session.closing();
+    rig.session.closeRequested();
+    EXPECT_EQ(rig.log, (Steps{request(Desktop), "saver on"}));
     EXPECT_EQ(rig.mode(), Desktop);
     EXPECT_TRUE(rig.saver.enabled);
     // The focus rules have let go: a deactivation now changes nothing.
-    rig.host.recorder.documents.clear();
+    rig.log.clear();
     rig.session.applicationActivated(false);
-    EXPECT_TRUE(rig.calls().empty());
+    EXPECT_TRUE(rig.log.empty());
+}
+
+TEST(GameSession, AFailedPlayerLetsTheFocusGoAndHandsTheScreenSaverBack)
+{
+    Rig rig;
+    rig.started();
+    rig.session.playerFailed();
+    EXPECT_EQ(rig.log, Steps{"saver on"});
+    // Hiding the window for the message is no focus change for the game.
+    rig.session.applicationActivated(false);
+    EXPECT_EQ(rig.log, Steps{"saver on"});
+}
+
+TEST(GameSession, KeepsTheSystemAwakeOnlyWhileTheGameIsInFront)
+{
+    Rig rig;
+    rig.started();
+    rig.session.keepAwakeTick();
+    rig.session.applicationActivated(false);
+    rig.log.clear();
+    rig.session.keepAwakeTick();
+    rig.session.applicationActivated(true);
+    rig.session.keepAwakeTick();
+    EXPECT_EQ(rig.log, (Steps{"call notifyGame(gainedFocus)", "inhibit", "idle reset"}));
+}
+
+TEST(GameSession, QuitAndShowSurveyEndAtOnceAfterTheirOwnSteps)
+{
+    struct Case
+    {
+        const char* command;
+        Steps steps;
+    } cases[] = {
+        {"quit", {request(Desktop), "saver on", "end 0"}},
+        // The display stays as the game had it.
+        {"ShowSurvey", {"saver on", "end 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Rig rig;
+        rig.started();
+        rig.raise(c.command);
+        EXPECT_EQ(rig.log, c.steps);
+    }
 }
 
 TEST(GameSessionDeathTest, NothingTheGameSentAfterQuitOrShowSurveyRuns)
@@ -285,9 +444,8 @@ TEST(GameSessionDeathTest, NothingTheGameSentAfterQuitOrShowSurveyRuns)
         const auto play = [&] {
             DataFolderStorage disk;
             Rig rig(&disk);
-            rig.folder.inUse.clear();
             rig.host.reallyEnd = true;
-            if (rig.session.start() != LoadResult::Running)
+            if (rig.session.start() != StartResult::Running)
                 return;
             disk.useFolder(saves.path().toStdString());
             rig.log.clear();

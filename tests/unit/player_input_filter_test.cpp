@@ -1,7 +1,7 @@
 #include "form/player_input_filter.h"
-#include "integration/focus_controls.h"
-#include "integration/right_click.h"
-#include "tests/fakes/fake_focus_host.h"
+#include "integration/focus_rules.h"
+#include "integration/player_input_rules.h"
+#include "tests/fakes/presentation_rig.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -16,7 +16,7 @@
 
 namespace {
 
-using Input = RightClickModule2::Input;
+using Input = PlayerInputRules::Input;
 
 /// A widget that notes which events reached it.
 class Recorder : public QWidget
@@ -103,7 +103,7 @@ TEST(PlayerInputFilter, TranslatesQtEventsForTheFilter)
 {
     for (const TranslateCase& c : translateCases()) {
         SCOPED_TRACE(c.name);
-        const std::optional<RightClickModule2::Event> got = PlayerInputFilter::translate(*c.event);
+        const std::optional<PlayerInputRules::Event> got = PlayerInputFilter::translate(*c.event);
         ASSERT_EQ(got.has_value(), c.input.has_value());
         if (got) {
             EXPECT_EQ(got->input, *c.input);
@@ -120,7 +120,7 @@ struct Rig
     {
         input = new Recorder(&view);
         view.setFocusProxy(input);
-        focus.HookMainWindow();
+        focus.start();
     }
 
     static void press(QWidget* target, Qt::MouseButton button)
@@ -129,24 +129,22 @@ struct Rig
         QApplication::sendEvent(target, &event);
     }
 
-    std::vector<std::string> log;
-    FakeFocusHost host{log};
-    FocusControls focus{host};
-    RightClickModule2 filter{host, focus};
+    PresentationRig p;
+    FocusRules focus{p.presentation, p.window, p.channel};
+    PlayerInputRules rules{p.presentation, focus};
     QWidget view;
     Recorder* input = nullptr;
-    PlayerInputFilter adapter{&view, filter};
+    PlayerInputFilter adapter{&view, rules};
 };
 
-TEST(PlayerInputFilter, AnInputChildMadeAfterDisableRightClickIsFilteredFromTheStart)
+TEST(PlayerInputFilter, AnInputChildMadeAfterInstallIsFilteredFromTheStart)
 {
-    std::vector<std::string> log;
-    FakeFocusHost host{log};
-    FocusControls focus{host};
-    RightClickModule2 filter{host, focus};
+    PresentationRig p;
+    FocusRules focus{p.presentation, p.window, p.channel};
+    PlayerInputRules rules{p.presentation, focus};
     QWidget view;
-    PlayerInputFilter adapter{&view, filter};
-    filter.DisableRightClick(adapter);
+    PlayerInputFilter adapter{&view, rules};
+    rules.install(adapter);
 
     auto* input = new Recorder(&view);
     Rig::press(input, Qt::RightButton);
@@ -155,7 +153,7 @@ TEST(PlayerInputFilter, AnInputChildMadeAfterDisableRightClickIsFilteredFromTheS
     EXPECT_EQ(input->received, std::vector<std::string>{"left press"});
 }
 
-TEST(PlayerInputFilter, FiltersNothingBeforeDisableRightClick)
+TEST(PlayerInputFilter, FiltersNothingBeforeInstall)
 {
     Rig rig;
     Rig::press(rig.input, Qt::RightButton);
@@ -165,7 +163,7 @@ TEST(PlayerInputFilter, FiltersNothingBeforeDisableRightClick)
 TEST(PlayerInputFilter, SwallowsAtTheInputChildAndAtTheOneThatReplacesIt)
 {
     Rig rig;
-    rig.filter.DisableRightClick(rig.adapter);
+    rig.rules.install(rig.adapter);
     Rig::press(rig.input, Qt::RightButton);
     Rig::press(rig.input, Qt::LeftButton);
     EXPECT_EQ(rig.input->received, std::vector<std::string>{"left press"});
@@ -180,7 +178,9 @@ TEST(PlayerInputFilter, SwallowsAtTheInputChildAndAtTheOneThatReplacesIt)
 
     EXPECT_EQ(restarted->received,
               std::vector<std::string>{"key " + std::to_string(Qt::Key_Return)});
-    EXPECT_EQ(rig.log, std::vector<std::string>{"ToggleFullScreen"});
+    // Ctrl+Enter at the new child: the presentation switched once, and told the movie.
+    EXPECT_EQ(rig.p.player.calls(), std::vector<std::string>{"SwitchFullscreenMarker(true)"});
+    EXPECT_TRUE(rig.p.presentation.fullScreen());
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "integration/focus_controls.h"
-#include "integration/right_click.h"
+#include "integration/focus_rules.h"
+#include "integration/player_input_rules.h"
 #include "integration/screen_saver_controls.h"
-#include "tests/fakes/fake_focus_host.h"
 #include "tests/fakes/fake_screen_saver.h"
+#include "tests/fakes/presentation_rig.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -11,77 +11,97 @@
 namespace {
 
 using Steps = std::vector<std::string>;
-using Event = FocusControls::MainWindowEvent;
 
-TEST(ScreenSaverControls, AnEnabledSaverIsOffDuringPlayAndBackOnEveryWayOut)
+// The user's setting is read once at start and only an enabled saver is touched, on the way in
+// and on every way out; a second way out (the survey, then the quit) changes nothing further.
+TEST(ScreenSaverControls, OnlyAnEnabledSaverIsSwitchedOffAndBackOn)
+{
+    struct Case
+    {
+        const char* name;
+        bool enabledAtStart;
+        Steps atStart;
+        Steps onTwoWaysOut;
+    };
+    const Case cases[] = {
+        {"enabled", true, {"saver isActive", "saver off"}, {"saver on", "saver on"}},
+        {"disabled", false, {"saver isActive"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Steps log;
+        FakeScreenSaver saver{log};
+        saver.enabled = c.enabledAtStart;
+        ScreenSaverControls controls{saver};
+
+        controls.disableAtStart();
+        EXPECT_EQ(log, c.atStart);
+        EXPECT_EQ(controls.wasActiveAtStart(), c.enabledAtStart);
+        EXPECT_FALSE(saver.enabled);
+
+        log.clear();
+        controls.restoreUserSetting();
+        controls.restoreUserSetting();
+        EXPECT_EQ(log, c.onTwoWaysOut);
+        EXPECT_EQ(saver.enabled, c.enabledAtStart);
+    }
+}
+
+TEST(ScreenSaverControls, TheTickResetsTheIdleTimerOnlyWhileTheGameHasTheFocus)
+{
+    struct Case
+    {
+        bool gameHasFocus;
+        Steps steps;
+    };
+    const Case cases[] = {{true, {"idle reset"}}, {false, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gameHasFocus ? "in front" : "behind");
+        Steps log;
+        FakeScreenSaver saver{log};
+        ScreenSaverControls controls{saver};
+
+        controls.keepAwakeTick(c.gameHasFocus);
+
+        EXPECT_EQ(log, c.steps);
+    }
+}
+
+TEST(ScreenSaverControls, TheInhibitionFollowsTheGamesFocus)
 {
     Steps log;
     FakeScreenSaver saver{log};
-    saver.enabled = true;
     ScreenSaverControls controls{saver};
 
-    controls.disableAtStart();
-    EXPECT_TRUE(controls.ScreenSaverWasActive);
-    EXPECT_EQ(log, (Steps{"saver isActive", "saver off"}));
-    EXPECT_FALSE(saver.enabled);
+    controls.gameFocusChanged(true);
+    controls.gameFocusChanged(false);
+    controls.gameFocusChanged(true);
 
-    log.clear();
-    EXPECT_FALSE(controls.OpenBrowser("https://example.invalid/survey"));
-    EXPECT_FALSE(controls.OpenBrowser(""));
-    EXPECT_EQ(log, (Steps{"saver on", "saver on"}));
-    EXPECT_TRUE(saver.enabled);
+    EXPECT_EQ(log, (Steps{"inhibit", "uninhibit", "inhibit"}));
 }
 
-TEST(ScreenSaverControls, ADisabledSaverIsNeverTouched)
-{
-    Steps log;
-    FakeScreenSaver saver{log};
-    ScreenSaverControls controls{saver};
-
-    controls.disableAtStart();
-    EXPECT_FALSE(controls.OpenBrowser("https://example.invalid/survey"));
-
-    EXPECT_FALSE(controls.ScreenSaverWasActive);
-    EXPECT_EQ(log, Steps{"saver isActive"});
-}
-
-TEST(ScreenSaverControls, SetScreenSaverActiveTakesAnyNonZeroAsOn)
-{
-    Steps log;
-    FakeScreenSaver saver{log};
-    ScreenSaverControls controls{saver};
-    for (const std::int16_t flag : {std::int16_t{-1}, std::int16_t{1}, std::int16_t{0}})
-        controls.SetScreenSaverActive(flag);
-    EXPECT_EQ(log, (Steps{"saver on", "saver on", "saver off"}));
-}
-
-// The focus rules and the input filter drive the idle prevention as the main window wires
-// them: ticks reset the idle timer only while the game is in front, and the inhibition
-// follows the focus as it changes.
+// The focus rules and the input rules drive the idle prevention as the main window wires them:
+// ticks reset the idle timer only while the game is in front, and the inhibition follows the
+// focus as it changes.
 struct Rig
 {
     Rig()
     {
-        focus.setFocusObserver([this](bool appHasFocus) { controls.appFocusChanged(appHasFocus); });
-        focus.HookMainWindow();
+        focus.setFocusObserver([this](bool hasFocus) { controls.gameFocusChanged(hasFocus); });
+        focus.start();
     }
 
-    void activation(Event event)
-    {
-        focus.MainWindowProc(event, [] { return true; });
-    }
     void tick()
     {
         log.push_back("tick");
-        controls.tmrDisableSleep_Timer(focus.AppHasFocus);
+        controls.keepAwakeTick(focus.hasFocus());
     }
 
     Steps log;
-    Steps hostLog;
-    FakeFocusHost host{hostLog};
+    PresentationRig p;
     FakeScreenSaver saver{log};
-    FocusControls focus{host};
-    RightClickModule2 filter{host, focus};
+    FocusRules focus{p.presentation, p.window, p.channel};
+    PlayerInputRules rules{p.presentation, focus};
     ScreenSaverControls controls{saver};
 };
 
@@ -89,15 +109,15 @@ TEST(ScreenSaverControls, TicksKeepTheSystemAwakeOnlyWhileTheGameIsInFront)
 {
     Rig rig;
     rig.tick();
-    rig.activation(Event::Deactivated);
+    rig.focus.applicationActivated(false);
     rig.tick();
     rig.tick();
-    rig.activation(Event::Activated);
+    rig.focus.applicationActivated(true);
     rig.tick();
-    rig.filter.PlayerWindowProc({RightClickModule2::Input::SuperDown, false});
+    rig.rules.filter({PlayerInputRules::Input::SuperDown, false});
     rig.tick();
-    rig.activation(Event::Deactivated);
-    rig.activation(Event::Activated);
+    rig.focus.applicationActivated(false);
+    rig.focus.applicationActivated(true);
     rig.tick();
 
     EXPECT_EQ(rig.log, (Steps{"inhibit", "tick", "idle reset", "uninhibit", "tick", "tick",

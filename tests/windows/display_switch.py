@@ -67,7 +67,7 @@ class DisplaySwitch(unittest.TestCase):
                 subprocess.run(["wineserver", "-w"], env=env, check=False)
 
     def test_the_game_mode_is_the_x_servers_and_the_users_mode_comes_back(self):
-        argv = [TESTS, "--gtest_filter=ModChangeResOnWin32.SwitchesTheXServerToTheGameAndBack"]
+        argv = [TESTS, "--gtest_filter=DisplayModeSwitchOnWin32.SwitchesTheXServerToTheGameAndBack"]
         with self.under_wine_on_dummy_xorg(argv) as (xorg, ack, proc, read_until):
             output = read_until.output
             self.assertTrue(read_until("QLMR-SWITCHED"), "".join(output))

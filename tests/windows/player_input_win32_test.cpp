@@ -1,10 +1,10 @@
 // The player window's messages through the real Win32 filter: windows made here stand for the
 // player control's, and what reaches the player is what its own procedure receives.
 
-#include "integration/focus_controls.h"
+#include "integration/focus_rules.h"
+#include "integration/player_input_rules.h"
 #include "integration/player_input_win32.h"
-#include "integration/right_click.h"
-#include "tests/fakes/fake_focus_host.h"
+#include "tests/fakes/presentation_rig.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using Input = RightClickModule2::Input;
+using Input = PlayerInputRules::Input;
 
 TEST(PlayerInputOf, TellsTheFiltersMessagesApart)
 {
@@ -52,7 +52,7 @@ TEST(PlayerInputOf, TellsTheFiltersMessagesApart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const RightClickModule2::Event event = playerInputOf(c.message, c.key, c.lParam);
+        const PlayerInputRules::Event event = playerInputOf(c.message, c.key, c.lParam);
         EXPECT_EQ(event.input, c.input);
         EXPECT_EQ(event.autoRepeat, c.autoRepeat);
     }
@@ -109,11 +109,10 @@ protected:
                                nullptr, GetModuleHandleW(nullptr), nullptr);
     }
 
-    std::vector<std::string> log;
     std::vector<std::string> reached;
-    FakeFocusHost host{log};
-    FocusControls focus{host};
-    RightClickModule2 filter{host, focus};
+    PresentationRig p;
+    FocusRules focus{p.presentation, p.window, p.channel};
+    PlayerInputRules rules{p.presentation, focus};
     HWND main = nullptr;
 };
 
@@ -125,9 +124,9 @@ TEST_F(PlayerWindowRig, TheFirstPlayerWindowAmongTheDescendantsGetsTheFilter)
     const HWND holder = child(main, L"QuillmoorTestOther");
     const HWND player = child(holder, L"MacromediaFlashPlayerActiveX");
     const HWND later = child(main, L"MacromediaFlashPlayerActiveX");
-    PlayerWindowsWin32 windows(main, filter);
-    filter.DisableRightClick(windows);
-    EXPECT_EQ(filter.PlayerWindowHandle, player);
+    PlayerWindowsWin32 windows(main, rules);
+    rules.install(windows);
+    EXPECT_EQ(rules.inputWindow(), player);
 
     SendMessageW(later, WM_RBUTTONDOWN, MK_RBUTTON, 0);
     EXPECT_EQ(reached.size(), 1u) << "only the first player window is filtered";
@@ -136,10 +135,10 @@ TEST_F(PlayerWindowRig, TheFirstPlayerWindowAmongTheDescendantsGetsTheFilter)
 TEST_F(PlayerWindowRig, SwallowsWhatTheFilterSaysAndPassesTheRestWithItsResult)
 {
     const HWND player = child(main, L"MacromediaFlashPlayerActiveX");
-    PlayerWindowsWin32 windows(main, filter);
-    focus.HookMainWindow();
-    filter.DisableRightClick(windows);
-    ASSERT_EQ(filter.PlayerWindowHandle, player);
+    PlayerWindowsWin32 windows(main, rules);
+    focus.start();
+    rules.install(windows);
+    ASSERT_EQ(rules.inputWindow(), player);
     // Hooking again keeps one filter: a message passed on reaches the player once.
     windows.hookPlayerWindow(player);
 
@@ -149,7 +148,8 @@ TEST_F(PlayerWindowRig, SwallowsWhatTheFilterSaysAndPassesTheRestWithItsResult)
         UINT message;
         WPARAM key;
         bool reaches;
-        std::vector<std::string> hostCalls;
+        // What the movie heard: a switch of the presentation, a focus loss.
+        std::vector<std::string> movieCalls;
     };
     const Step steps[] = {
         {"right down", WM_RBUTTONDOWN, MK_RBUTTON, false, {}},
@@ -160,43 +160,40 @@ TEST_F(PlayerWindowRig, SwallowsWhatTheFilterSaysAndPassesTheRestWithItsResult)
         {"menu key up", WM_KEYUP, VK_APPS, true, {}},
         {"enter without ctrl", WM_KEYDOWN, VK_RETURN, true, {}},
         {"ctrl down", WM_KEYDOWN, VK_CONTROL, false, {}},
-        {"enter with ctrl", WM_KEYDOWN, VK_RETURN, true, {"ToggleFullScreen"}},
+        {"enter with ctrl", WM_KEYDOWN, VK_RETURN, true, {"SwitchFullscreenMarker(true)"}},
         {"ctrl up", WM_KEYUP, VK_CONTROL, false, {}},
         {"enter after ctrl", WM_KEYDOWN, VK_RETURN, true, {}},
-        // Ctrl+Enter took the fake into fullscreen: the Windows key leaves it.
-        {"windows key",
-         WM_KEYDOWN,
-         VK_LWIN,
-         true,
-         {"call notifyGame(lostFocus)", "GoWindowMode(true)", "windowState minimized"}},
+        // Ctrl+Enter took the game into fullscreen: the Windows key leaves it.
+        {"windows key", WM_KEYDOWN, VK_LWIN, true, {"notifyGame(lostFocus)"}},
         {"letter", WM_KEYDOWN, 'A', true, {}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.label);
         reached.clear();
-        log.clear();
+        p.player.documents.clear();
         const LRESULT result = SendMessageW(player, step.message, step.key, 0);
         EXPECT_EQ(reached.size(), step.reaches ? 1u : 0u);
-        EXPECT_EQ(log, step.hostCalls);
+        EXPECT_EQ(p.player.calls(), step.movieCalls);
         if (!step.reaches) {
             EXPECT_EQ(result, 0);
         } else if (step.message == WM_KEYDOWN) {
             EXPECT_EQ(result, 7) << "the player's own result comes back";
         }
     }
-    EXPECT_FALSE(focus.AppHasFocus) << "the Windows key counts as leaving the game";
-    EXPECT_TRUE(focus.RestoreFullscreen);
+    EXPECT_FALSE(focus.hasFocus()) << "the Windows key counts as leaving the game";
+    EXPECT_TRUE(focus.fullScreenDue());
+    EXPECT_EQ(p.window.windowState, GameWindow::State::Minimized);
 }
 
 TEST_F(PlayerWindowRig, WithoutAPlayerWindowNothingIsFiltered)
 {
     const HWND other = child(main, L"QuillmoorTestOther");
-    PlayerWindowsWin32 windows(main, filter);
-    filter.DisableRightClick(windows);
-    EXPECT_EQ(filter.PlayerWindowHandle, nullptr);
+    PlayerWindowsWin32 windows(main, rules);
+    rules.install(windows);
+    EXPECT_EQ(rules.inputWindow(), nullptr);
     // A player window made later gets the filter, as when the player makes its window late.
     const HWND player = child(other, L"MacromediaFlashPlayerActiveX");
-    filter.PlayerWindowAdded(player);
+    rules.windowAdded(player);
     SendMessageW(player, WM_RBUTTONDOWN, MK_RBUTTON, 0);
     SendMessageW(player, WM_LBUTTONDOWN, MK_LBUTTON, 0);
     EXPECT_EQ(reached, std::vector<std::string>{std::to_string(WM_LBUTTONDOWN) + ":1"});

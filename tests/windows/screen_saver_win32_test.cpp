@@ -44,12 +44,12 @@ TEST_F(SaverSettingKept, TheGameTurnsAnEnabledSaverOffAndHandsItBack)
         ASSERT_TRUE(m_saver.setActive(c.enabledAtStart));
         ScreenSaverControls controls(m_saver);
         controls.disableAtStart();
-        EXPECT_EQ(controls.ScreenSaverWasActive, c.enabledAtStart);
+        EXPECT_EQ(controls.wasActiveAtStart(), c.enabledAtStart);
         EXPECT_FALSE(m_saver.isActive()) << "the saver is off while the game runs";
-        EXPECT_FALSE(controls.OpenBrowser("https://example.invalid/survey"));
+        controls.restoreUserSetting();
         EXPECT_EQ(m_saver.isActive(), c.enabledAtStart);
         // A second way out changes nothing further.
-        controls.OpenBrowser("");
+        controls.restoreUserSetting();
         EXPECT_EQ(m_saver.isActive(), c.enabledAtStart);
     }
 }

@@ -9,7 +9,6 @@
 #include "presentation/display_modes_win32.h"
 #include "shell/desktop_backends.h"
 #include "shell/game_session.h"
-#include "tests/fakes/fake_host_window.h"
 #include "tests/fakes/fake_session_parts.h"
 
 #include <algorithm>
@@ -41,29 +40,37 @@ void expect(bool condition, const std::string& why)
         fail(why);
 }
 
-/// The program around the session: the player records, the player's windows are the
-/// platform's own, the end is the real one.
-class RunHost : public SessionHost
+/// The program around the session: the window records, the player records, the player's
+/// windows and the one-game check are the platform's own, the end is the real one.
+class RunHost : public FakeWindowHost
 {
 public:
     RunHost(DesktopBackends& backends, std::vector<std::string>& log)
-        : m_backends(backends), m_log(log)
+        : FakeWindowHost(log), m_backends(backends), m_log(log)
     {}
 
     void attach(GameSession& session) { m_session = &session; }
 
     void setCaption(const std::string& caption) override { m_log.push_back("caption " + caption); }
-    int systemCaptionHeight() override { return GetSystemMetrics(SM_CYCAPTION); }
+    int titleBarHeight() override { return GetSystemMetrics(SM_CYCAPTION); }
+    bool anotherGameRuns() override
+    {
+        const std::optional<bool> runs = m_backends.anotherGameRuns();
+        expect(runs.has_value(), "Windows has no check of one game per user");
+        return *runs;
+    }
+    std::string dataFolderFor(const std::string& gameTitle) override
+    {
+        return "C:\\users\\player\\" + gameTitle;
+    }
+    bool makeFolder(const std::string&) override { return true; }
+    void logInto(const std::string& folder) override { m_log.push_back("log into " + folder); }
     PlayerControl& player() override { return recorder; }
     PlayerWindows& playerWindows() override
     {
         if (!m_windows)
-            m_windows = m_backends.playerWindows(m_session->inputFilter());
+            m_windows = m_backends.playerWindows(m_session->inputRules());
         return *m_windows;
-    }
-    void showMessage(const std::string& text, const std::string& caption) override
-    {
-        m_log.push_back("message " + caption + ": " + text);
     }
     void log(Severity severity, const char* area, const std::string& line) override
     {
@@ -79,9 +86,9 @@ public:
 
     static std::string mode()
     {
-        ModeRecord record;
-        DisplayModesWin32().currentMode(record);
-        return std::to_string(record.dmPelsWidth) + "x" + std::to_string(record.dmPelsHeight);
+        const std::optional<DisplayMode> current = DisplayModesWin32().currentMode();
+        return current ? std::to_string(current->width) + "x" + std::to_string(current->height)
+                       : "unknown";
     }
 
     RecordingPlayer recorder;
@@ -138,24 +145,21 @@ int main()
         g_log.push_back((warning ? "warn " : "note ") + line);
     };
     const std::unique_ptr<DesktopBackends> backends = DesktopBackends::choose(desktop);
-    expect(backends->instanceCheck() != nullptr, "Windows has no check of one game per user");
 
     RunHost host(*backends, g_log);
-    FakeHostWindow window(g_log);
-    FakeDataFolder folder;
     MemoryStorage storage;
-    GameSession session({host, window, backends->display(), backends->screenSaver(),
-                         *backends->instanceCheck(), folder, storage},
-                        {1024, 768, "Quillmoor", "https://survey.example/q"}, "C:\\Quillmoor");
+    GameSession session(host, {backends->display(), backends->screenSaver(), storage},
+                        {1024, 768, "Quillmoor"}, "C:\\Quillmoor");
     host.attach(session);
     RecordingPlayer& player = host.recorder;
+    FakeGameWindow& window = host.window;
 
-    expect(session.start() == HostLifecycle::LoadResult::Running, "the start did not run");
+    expect(session.start() == GameSession::StartResult::Running, "the start did not run");
     expect(player.movie == "C:\\Quillmoor/QLMR.swf", "the movie is " + player.movie);
     expect(player.lastCall() == "SwitchFullscreenMarker(true)",
            "the start told " + player.lastCall());
-    expect(session.inputFilter().PlayerWindowHandle == playerWindow,
-           "the input filter is not in front of the player's window");
+    expect(session.inputRules().inputWindow() == playerWindow,
+           "the input rules are not in front of the player's window");
     step("started");
 
     player.raise("SaveLevelData", "amy|<level/>");
@@ -172,12 +176,12 @@ int main()
 
     session.applicationActivated(false);
     expect(player.lastCall() == "notifyGame(lostFocus)", "away: " + player.lastCall());
-    expect(window.windowState == HostWindow::State::Minimized, "the window is not minimized");
+    expect(window.windowState == GameWindow::State::Minimized, "the window is not minimized");
     step("away");
 
     session.applicationActivated(true);
-    window.windowState = HostWindow::State::Normal;
-    session.windowResized();
+    window.windowState = GameWindow::State::Normal;
+    session.windowChanged();
     expect(player.lastCall() == "SwitchFullscreenMarker(true)", "back: " + player.lastCall());
     step("back");
 

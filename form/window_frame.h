@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/host_window.h"
+#include "presentation/game_window.h"
 
 #include <QElapsedTimer>
 #include <QPoint>
@@ -14,29 +14,28 @@ class QObject;
 class QWidget;
 class QWindow;
 
-/// The main window as the presentation drives it: the title bar is the frameless flag, the
-/// fullscreen state is Qt's. In that state the game area is scaled to fit the window with its
-/// aspect kept and centred, which is exactly the area itself when the display took the game's
-/// mode, and letterboxing on a screen whose mode could not be switched. The window system
-/// draws the frame around the client area: the frame an outer size counts is the title-bar
-/// allowance (captionHeightFor) above the client, none at its sides, so windowed play gets a
-/// client area of exactly the game's size, and the window manager's frame lies outside it.
-class QtHostWindow : public HostWindow
+/// What the presentation asks of the main window, carried out on the Qt widget: the title bar
+/// is the frameless flag, the fullscreen state is Qt's. In that state the game area is scaled to
+/// fit the window with its aspect kept and centred, which is exactly the area itself when the
+/// display took the game's mode, and letterboxing on a screen whose mode could not be switched. The
+/// window system draws the frame around the client area: the frame an outer size counts is the
+/// title-bar allowance (captionHeightFor) above the client, none at its sides, so windowed play
+/// gets a client area of exactly the game's size, and the window manager's frame lies outside it.
+class WindowFrame
 {
 public:
     /// place puts the player at a rectangle of the window's client area.
-    QtHostWindow(QWidget& window, std::function<void(const QRect&)> place);
+    WindowFrame(QWidget& window, std::function<void(const QRect&)> place);
 
-    std::uint32_t style() const override;
-    void setStyle(std::uint32_t style) override;
-    void redrawFrame() override;
-    bool setOuterWidth(int width) override;
-    bool setOuterHeight(int height) override;
-    bool move(int left, int top) override;
-    bool setFullScreenState(bool on) override;
-    bool placePlayer(int left, int top, int width, int height) override;
-    State state() const override;
-    void setState(State state) override;
+    /// The steps of GameWindow, with the same contracts.
+    void showTitleBar(bool shown);
+    bool setOuterWidth(int width);
+    bool setOuterHeight(int height);
+    bool move(int left, int top);
+    bool setFullScreenState(bool on);
+    bool placePlayer(int left, int top, int width, int height);
+    GameWindow::State state() const;
+    void setState(GameWindow::State state);
 
     /// Places the player again for the window's present size, as last asked.
     void placeAgain();
@@ -46,7 +45,8 @@ public:
     static QRect fitted(const QRect& game, const QSize& client, bool fullScreen);
 
 private:
-    bool hasTitleBar() const;
+    /// Gives the platform window the frame the title bar asks for, in place.
+    void redrawFrame();
     /// Asks for the frame, title bar included, at m_frameAt.
     void keepFrame();
     /// Pixels of an outer height that are not the client area's.
@@ -60,7 +60,7 @@ private:
 
     QWidget& m_window;
     std::function<void(const QRect&)> m_place;
-    std::uint32_t m_style;
+    bool m_titleBar;
     QRect m_game;
     /// Where the frame goes while the title bar comes back and the window takes its size.
     std::optional<QPoint> m_frameAt;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "presentation/host_window.h"
+#include "presentation/game_window.h"
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -10,21 +9,19 @@
 
 /// A main window that notes every step in a shared log, in order, and refuses the steps it is
 /// told to refuse (the attempt is noted all the same, marked "refused").
-class FakeHostWindow : public HostWindow
+class FakeGameWindow : public GameWindow
 {
 public:
-    explicit FakeHostWindow(std::vector<std::string>& log) : m_log(log) {}
+    explicit FakeGameWindow(std::vector<std::string>& log) : m_log(log) {}
 
     /// Refuses the next `times` steps of this kind ("outerWidth", "placePlayer", ...).
     void refuse(const std::string& step, int times = 1) { m_refusals[step] += times; }
 
-    std::uint32_t style() const override { return styleBits; }
-    void setStyle(std::uint32_t style) override
+    void showTitleBar(bool shown) override
     {
-        styleBits = style;
-        note("style", hex(style));
+        titleBar = shown;
+        note("titleBar", shown ? "on" : "off");
     }
-    void redrawFrame() override { note("redrawFrame", ""); }
     bool setOuterWidth(int width) override { return step("outerWidth", std::to_string(width)); }
     bool setOuterHeight(int height) override { return step("outerHeight", std::to_string(height)); }
     bool move(int left, int top) override
@@ -47,15 +44,12 @@ public:
                       : state == State::Maximized ? "maximized"
                                                   : "normal");
     }
-
-    static std::string hex(std::uint32_t value)
+    void showMessage(const std::string& text, const std::string& caption) override
     {
-        char text[11];
-        std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-        return text;
+        m_log.push_back("message " + text + " | " + caption);
     }
 
-    std::uint32_t styleBits = 0x16CF0000;
+    bool titleBar = true;
     State windowState = State::Normal;
     /// Runs after a step has been noted, as an event the window system delivers at once would.
     std::function<void(const std::string& step)> duringStep;

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <cstdint>
+#include <string>
 
-/// The main window as the presentation sees it; sizes and positions in logical pixels. A step
-/// that returns false was refused by the window system and left the window as it was.
-class HostWindow
+/// The main window as the presentation drives it: what it should look like (title bar or not,
+/// fullscreen or not, its size and place), where the player goes in it, and a message to the
+/// player. Sizes and positions in logical pixels. A step that returns false was refused by the
+/// window system and left the window as it was.
+class GameWindow
 {
 public:
     enum class State
@@ -14,17 +16,10 @@ public:
         Maximized
     };
 
-    /// The style bits that make the title bar: the border bit and the dialog-frame bit.
-    static constexpr std::uint32_t TitleBarBits = 0x00C00000;
+    virtual ~GameWindow() = default;
 
-    virtual ~HostWindow() = default;
-
-    /// The window's style bits; the presentation reads and changes only TitleBarBits.
-    virtual std::uint32_t style() const = 0;
-    /// Gives the window these style bits; the frame may keep its old look until redrawFrame().
-    virtual void setStyle(std::uint32_t style) = 0;
-    /// Recomputes the frame for the current style without moving, sizing or reordering.
-    virtual void redrawFrame() = 0;
+    /// Shows the title bar or takes it away; the frame is redrawn in place, nothing moves.
+    virtual void showTitleBar(bool shown) = 0;
     /// Sets the outer width, frame included, keeping the outer height.
     virtual bool setOuterWidth(int width) = 0;
     /// Sets the outer height, frame and title bar included, keeping the outer width.
@@ -41,4 +36,6 @@ public:
     /// Minimizes the window, maximizes it or brings it back to the normal state. A window
     /// already in the state asked for is left alone: no state change, no resize.
     virtual void setState(State state) = 0;
+    /// A modal message with an OK button only and no icon; returns once it is dismissed.
+    virtual void showMessage(const std::string& text, const std::string& caption) = 0;
 };

@@ -1,11 +1,13 @@
-#include "form/frm_main.h"
+#include "form/main_window.h"
 
 #include "bridge/log.h"
 #include "form/app_activation.h"
 #include "form/host_platform.h"
 #include "form/player_input_filter.h"
-#include "form/qt_host_window.h"
+#include "form/window_frame.h"
+#include "shell/diagnostics_log.h"
 #include "shell/game_settings.h"
+#include "shell/single_instance.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -69,29 +71,28 @@ void showFatalMessage(const QString& text)
     box.exec();
 }
 
-frmMain::frmMain(HostOptions options, InstanceCheck& instance, QWidget* parent)
-    : QWidget(parent), m_options(std::move(options))
+MainWindow::MainWindow(HostOptions options, SingleInstance& instance, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)), m_instance(instance)
 {
     QPalette background = palette();
     background.setColor(QPalette::Window, Qt::black);
     setPalette(background);
     setAutoFillBackground(true);
 
-    tmrDisableSleep = new QTimer(this);
-    tmrDisableSleep->setInterval(ScreenSaverControls::DisableSleepIntervalMs);
+    m_keepAwakeTimer = new QTimer(this);
+    m_keepAwakeTimer->setInterval(ScreenSaverControls::KeepAwakeIntervalMs);
     closeOnTerminationSignals();
 
-    m_hostWindow = std::make_unique<QtHostWindow>(*this, [this](const QRect& area) {
-        if (flashPlayer)
-            flashPlayer->place(area.x(), area.y(), area.width(), area.height());
+    m_frame = std::make_unique<WindowFrame>(*this, [this](const QRect& area) {
+        if (m_player)
+            m_player->place(area.x(), area.y(), area.width(), area.height());
     });
     m_backends = chooseBackends();
-    InstanceCheck* platformCheck = m_backends->instanceCheck();
     GameIdentity game{GameSettings::GameWidth, GameSettings::GameHeight,
-                      GameSettings::GameTitle.toStdString(), ::SurveyAddress.toStdString()};
+                      GameSettings::GameTitle.toStdString()};
     m_session = std::make_unique<GameSession>(
-        GameSession::Parts{*this, *m_hostWindow, m_backends->display(), m_backends->screenSaver(),
-                           platformCheck ? *platformCheck : instance, m_dataFolder, m_storage},
+        static_cast<SessionHost&>(*this),
+        GameSession::Backends{m_backends->display(), m_backends->screenSaver(), m_storage},
         std::move(game), QCoreApplication::applicationDirPath().toStdString());
     if (m_options.trace) {
         m_session->setTrace([] { return processClock().nsecsElapsed() / 1000; },
@@ -102,13 +103,13 @@ frmMain::frmMain(HostOptions options, InstanceCheck& instance, QWidget* parent)
     }
     m_activation = std::make_unique<AppActivation>(*m_session);
     // It ticks from here on; a tick does something only while the game is in front.
-    connect(tmrDisableSleep, &QTimer::timeout, this, [this] { m_session->disableSleepTick(); });
-    tmrDisableSleep->start();
+    connect(m_keepAwakeTimer, &QTimer::timeout, this, [this] { m_session->keepAwakeTick(); });
+    m_keepAwakeTimer->start();
 }
 
-frmMain::~frmMain() = default;
+MainWindow::~MainWindow() = default;
 
-std::unique_ptr<DesktopBackends> frmMain::chooseBackends()
+std::unique_ptr<DesktopBackends> MainWindow::chooseBackends()
 {
     DesktopBackends::Desktop desktop;
     desktop.platform = QGuiApplication::platformName().toStdString();
@@ -134,55 +135,116 @@ std::unique_ptr<DesktopBackends> frmMain::chooseBackends()
     return DesktopBackends::choose(desktop);
 }
 
-HostLifecycle::LoadResult frmMain::Form_Load()
+GameSession::StartResult MainWindow::start()
 {
     return m_session->start();
 }
 
-void frmMain::setCaption(const std::string& caption)
+void MainWindow::showTitleBar(bool shown)
+{
+    m_frame->showTitleBar(shown);
+}
+
+bool MainWindow::setOuterWidth(int width)
+{
+    return m_frame->setOuterWidth(width);
+}
+
+bool MainWindow::setOuterHeight(int height)
+{
+    return m_frame->setOuterHeight(height);
+}
+
+bool MainWindow::move(int left, int top)
+{
+    return m_frame->move(left, top);
+}
+
+bool MainWindow::setFullScreenState(bool on)
+{
+    return m_frame->setFullScreenState(on);
+}
+
+bool MainWindow::placePlayer(int left, int top, int width, int height)
+{
+    return m_frame->placePlayer(left, top, width, height);
+}
+
+GameWindow::State MainWindow::state() const
+{
+    return m_frame->state();
+}
+
+void MainWindow::setState(State state)
+{
+    m_frame->setState(state);
+}
+
+void MainWindow::setCaption(const std::string& caption)
 {
     setWindowTitle(QString::fromStdString(caption));
 }
 
-int frmMain::systemCaptionHeight()
+int MainWindow::titleBarHeight()
 {
     return style()->pixelMetric(QStyle::PM_TitleBarHeight);
 }
 
-PlayerControl& frmMain::player()
+bool MainWindow::anotherGameRuns()
 {
-    if (flashPlayer)
-        return *flashPlayer;
-    flashPlayer = new WebPlayerControl(QCoreApplication::applicationDirPath(), this);
+    if (const std::optional<bool> platform = m_backends->anotherGameRuns())
+        return *platform;
+    return m_instance.previousInstanceRunning();
+}
+
+std::string MainWindow::dataFolderFor(const std::string& gameTitle)
+{
+    return dataFolderPath(QString::fromStdString(gameTitle)).toStdString();
+}
+
+bool MainWindow::makeFolder(const std::string& path)
+{
+    return makeSureFolderExists(QString::fromStdString(path));
+}
+
+void MainWindow::logInto(const std::string& folder)
+{
+    DiagnosticsLog::install(QString::fromStdString(folder));
+}
+
+PlayerControl& MainWindow::player()
+{
+    if (m_player)
+        return *m_player;
+    m_player = new WebPlayerControl(QCoreApplication::applicationDirPath(), this);
     // The input filter before the view makes its input window: it watches the view for it.
-    m_inputFilter =
-        std::make_unique<PlayerInputFilter>(flashPlayer->view(), m_session->inputFilter());
-    flashPlayer->setMovieParameters(m_options.movieParameters);
-    connect(flashPlayer, &WebPlayerControl::failed, this,
+    m_inputFilter = std::make_unique<PlayerInputFilter>(m_player->view(), m_session->inputRules());
+    m_player->setMovieParameters(m_options.movieParameters);
+    connect(m_player, &WebPlayerControl::failed, this,
             [this](WebPlayerControl::Failure failure, const QString& detail) {
                 // Out of whatever the player was doing: the message box runs its own loop.
                 QMetaObject::invokeMethod(
-                    this, [this, failure, detail] { flashPlayer_Failed(failure, detail); },
+                    this, [this, failure, detail] { playerFailed(failure, detail); },
                     Qt::QueuedConnection);
             });
-    connect(flashPlayer, &WebPlayerControl::loadFinished, this, [this](bool ok) {
+    connect(m_player, &WebPlayerControl::loadFinished, this, [this](bool ok) {
         if (!ok)
             return;
         // Without a window manager the window is not active until the first click, and keys
         // reach the movie only once the player has the focus.
         activateWindow();
-        flashPlayer->view()->setFocus();
+        m_player->view()->setFocus();
     });
-    return *flashPlayer;
+    return *m_player;
 }
 
-PlayerWindows& frmMain::playerWindows()
+PlayerWindows& MainWindow::playerWindows()
 {
     player();
     return *m_inputFilter;
 }
 
-void frmMain::showMessage(const std::string& text, const std::string& caption)
+void MainWindow::showMessage(const std::string& text, const std::string& caption)
 {
     const QString message = QString::fromStdString(text);
     qCWarning(lcForm).noquote() << "message to the player:" << message;
@@ -191,7 +253,7 @@ void frmMain::showMessage(const std::string& text, const std::string& caption)
     box.exec();
 }
 
-void frmMain::log(Severity severity, const char* area, const std::string& line)
+void MainWindow::log(Severity severity, const char* area, const std::string& line)
 {
     const QLoggingCategory& category =
         std::string_view(area) == "channel" ? lcChannel() : lcSession();
@@ -201,12 +263,12 @@ void frmMain::log(Severity severity, const char* area, const std::string& line)
         qCDebug(category).noquote() << line.c_str();
 }
 
-void frmMain::endAtOnce(int status)
+void MainWindow::endAtOnce(int status)
 {
     endProcessAtOnce(status);
 }
 
-void frmMain::closeOnTerminationSignals()
+void MainWindow::closeOnTerminationSignals()
 {
     HostPlatform::onTerminationRequest(this, [this] {
         qCDebug(lcForm) << "asked to end by the system: the window closes";
@@ -217,12 +279,12 @@ void frmMain::closeOnTerminationSignals()
     });
 }
 
-void frmMain::flashPlayer_Failed(WebPlayerControl::Failure failure, const QString& detail)
+void MainWindow::playerFailed(WebPlayerControl::Failure failure, const QString& detail)
 {
     qCCritical(lcForm).noquote() << "the player cannot go on:" << detail;
     // The game is over while the box is up: the focus rules let go, so that hiding the window
     // is no focus change, and the user's screen saver is back before the box.
-    tmrDisableSleep->stop();
+    m_keepAwakeTimer->stop();
     m_session->playerFailed();
     // Nothing may show the window again behind the message.
     hide();
@@ -249,40 +311,54 @@ void frmMain::flashPlayer_Failed(WebPlayerControl::Failure failure, const QStrin
     QCoreApplication::exit(1);
 }
 
-void frmMain::resizeEvent(QResizeEvent* event)
+void MainWindow::reportWindowChange()
+{
+    if (m_windowChangePending)
+        return;
+    m_windowChangePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_windowChangePending = false;
+            m_session->windowChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (!m_session)
         return;
-    m_hostWindow->settle();
-    m_session->windowResized();
+    m_frame->settle();
+    reportWindowChange();
     // The game area follows the window: a window that grows to cover the screen after the
     // player was placed (coming back from minimized, say) shows the game scaled to it. Once
     // more after the events of the same change have all arrived.
-    m_hostWindow->placeAgain();
-    QTimer::singleShot(0, this, [this] { m_hostWindow->placeAgain(); });
+    m_frame->placeAgain();
+    QTimer::singleShot(0, this, [this] { m_frame->placeAgain(); });
 }
 
-void frmMain::moveEvent(QMoveEvent* event)
+void MainWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    if (m_hostWindow)
-        m_hostWindow->settle();
+    if (m_frame)
+        m_frame->settle();
 }
 
-void frmMain::changeEvent(QEvent* event)
+void MainWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && m_session) {
-        m_session->windowResized();
+        reportWindowChange();
         // Entering or leaving the fullscreen state changes how the game area is fitted.
-        m_hostWindow->placeAgain();
+        m_frame->placeAgain();
     }
 }
 
-void frmMain::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Closing is never refused, whoever asks.
-    m_session->closing();
+    m_session->closeRequested();
     event->accept();
 }

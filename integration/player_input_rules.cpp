@@ -1,6 +1,6 @@
-#include "integration/right_click.h"
+#include "integration/player_input_rules.h"
 
-PlayerWindows::Handle RightClickModule1::FindPlayerWindow(const PlayerWindows& windows)
+PlayerWindows::Handle findPlayerInputWindow(const PlayerWindows& windows)
 {
     for (PlayerWindows::Handle window : windows.descendants()) {
         if (window && windows.isPlayerInputWindow(window))
@@ -9,38 +9,37 @@ PlayerWindows::Handle RightClickModule1::FindPlayerWindow(const PlayerWindows& w
     return nullptr;
 }
 
-void RightClickModule2::DisableRightClick(PlayerWindows& windows)
+void PlayerInputRules::install(PlayerWindows& windows)
 {
     // A second installation would stand in front of the first one.
-    if (PlayerWindowHandle)
+    if (m_inputWindow)
         return;
     m_windows = &windows;
-    if (const PlayerWindows::Handle found = RightClickModule1::FindPlayerWindow(windows))
-        install(found);
+    if (const PlayerWindows::Handle found = findPlayerInputWindow(windows))
+        hookFirst(found);
 }
 
-void RightClickModule2::PlayerWindowAdded(PlayerWindows::Handle window)
+void PlayerInputRules::windowAdded(PlayerWindows::Handle window)
 {
-    // Before DisableRightClick nothing is filtered.
+    // Before install nothing is filtered.
     if (!m_windows || !window)
         return;
-    if (!PlayerWindowHandle) {
-        install(window);
+    if (!m_inputWindow) {
+        hookFirst(window);
         return;
     }
-    // A window that replaces the input window: CtrlKeyDown carries over, as the key may still
-    // be held.
+    // A window that replaces the input window: Ctrl stays held, as the key may still be down.
     m_windows->hookPlayerWindow(window);
 }
 
-void RightClickModule2::install(PlayerWindows::Handle window)
+void PlayerInputRules::hookFirst(PlayerWindows::Handle window)
 {
-    PlayerWindowHandle = window;
+    m_inputWindow = window;
     m_windows->hookPlayerWindow(window);
-    CtrlKeyDown = false;
+    m_ctrlHeld = false;
 }
 
-RightClickModule2::Verdict RightClickModule2::PlayerWindowProc(const Event& event)
+PlayerInputRules::Verdict PlayerInputRules::filter(const Event& event)
 {
     switch (event.input) {
     case Input::RightButtonDown:
@@ -50,14 +49,14 @@ RightClickModule2::Verdict RightClickModule2::PlayerWindowProc(const Event& even
     case Input::MenuKeyDown:
         return Verdict::Swallow;
     case Input::CtrlDown:
-        CtrlKeyDown = true;
+        m_ctrlHeld = true;
         return Verdict::Swallow;
     case Input::CtrlUp:
-        CtrlKeyDown = false;
+        m_ctrlHeld = false;
         return Verdict::Swallow;
     case Input::EnterDown:
-        if (CtrlKeyDown)
-            m_host.ToggleFullScreen();
+        if (m_ctrlHeld)
+            m_presentation.toggle();
         return Verdict::Pass;
     case Input::SuperDown:
         m_focus.lostFocus();

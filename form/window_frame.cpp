@@ -1,4 +1,4 @@
-#include "form/qt_host_window.h"
+#include "form/window_frame.h"
 
 #include "shell/game_settings.h"
 
@@ -11,8 +11,6 @@
 #include <utility>
 
 namespace {
-
-constexpr std::uint32_t TitleBar = HostWindow::TitleBarBits;
 
 /// A compositor owes an answer to every fullscreen request; one that has not answered in this
 /// time is not waited for any longer.
@@ -39,30 +37,21 @@ private:
 
 } // namespace
 
-QtHostWindow::QtHostWindow(QWidget& window, std::function<void(const QRect&)> place)
+WindowFrame::WindowFrame(QWidget& window, std::function<void(const QRect&)> place)
     : m_window(window), m_place(std::move(place)),
-      m_style(window.windowFlags().testFlag(Qt::FramelessWindowHint) ? 0 : TitleBar)
+      m_titleBar(!window.windowFlags().testFlag(Qt::FramelessWindowHint))
 {}
 
-std::uint32_t QtHostWindow::style() const
+void WindowFrame::showTitleBar(bool shown)
 {
-    return m_style;
+    m_titleBar = shown;
+    redrawFrame();
 }
 
-void QtHostWindow::setStyle(std::uint32_t style)
-{
-    m_style = style;
-}
-
-bool QtHostWindow::hasTitleBar() const
-{
-    return (m_style & TitleBar) == TitleBar;
-}
-
-void QtHostWindow::redrawFrame()
+void WindowFrame::redrawFrame()
 {
     Qt::WindowFlags flags = m_window.windowFlags();
-    flags.setFlag(Qt::FramelessWindowHint, !hasTitleBar());
+    flags.setFlag(Qt::FramelessWindowHint, !m_titleBar);
     if (flags == m_window.windowFlags())
         return;
     // QWidget::setWindowFlags would hide a shown window and leave it to be shown again (an
@@ -79,13 +68,13 @@ void QtHostWindow::redrawFrame()
     m_window.overrideWindowFlags(flags);
     handle->setFlags(flags);
     m_frameAt.reset();
-    if (hasTitleBar() && m_window.isVisible() && !m_window.isFullScreen()) {
+    if (m_titleBar && m_window.isVisible() && !m_window.isFullScreen()) {
         m_frameAt = outer;
         keepFrame();
     }
 }
 
-void QtHostWindow::keepFrame()
+void WindowFrame::keepFrame()
 {
     // An X window manager reads a client's requested position by the client's gravity, and Qt
     // asks for static gravity (the client's own corner) with every resize, at the position it
@@ -101,16 +90,15 @@ void QtHostWindow::keepFrame()
     handle->setFramePosition(*m_frameAt);
 }
 
-int QtHostWindow::frameAllowance() const
+int WindowFrame::frameAllowance() const
 {
     // The frame the host counts in an outer height: the title-bar allowance above the game.
     // The window manager draws its own frame around the client area, whatever its size.
-    return hasTitleBar()
-               ? captionHeightFor(m_window.style()->pixelMetric(QStyle::PM_TitleBarHeight))
-               : 0;
+    return m_titleBar ? captionHeightFor(m_window.style()->pixelMetric(QStyle::PM_TitleBarHeight))
+                      : 0;
 }
 
-bool QtHostWindow::setOuterWidth(int width)
+bool WindowFrame::setOuterWidth(int width)
 {
     if (width <= 0)
         return false;
@@ -127,7 +115,7 @@ bool QtHostWindow::setOuterWidth(int width)
     return true;
 }
 
-bool QtHostWindow::setOuterHeight(int height)
+bool WindowFrame::setOuterHeight(int height)
 {
     const int client = height - frameAllowance();
     if (client <= 0)
@@ -142,7 +130,7 @@ bool QtHostWindow::setOuterHeight(int height)
     return true;
 }
 
-bool QtHostWindow::move(int left, int top)
+bool WindowFrame::move(int left, int top)
 {
     // A window in the fullscreen state is placed as Qt places any window. The request reaches
     // the window manager after a change of the display mode, too, which has it fit the window
@@ -161,7 +149,7 @@ bool QtHostWindow::move(int left, int top)
     return true;
 }
 
-bool QtHostWindow::setFullScreenState(bool on)
+bool WindowFrame::setFullScreenState(bool on)
 {
     if (m_unanswered && m_askedAt.elapsed() < AnswerWaitMs) {
         // Qt's Wayland client sends a state only when it differs from the one the compositor
@@ -181,7 +169,7 @@ bool QtHostWindow::setFullScreenState(bool on)
     return true;
 }
 
-void QtHostWindow::requestFullScreen(bool on)
+void WindowFrame::requestFullScreen(bool on)
 {
     const Qt::WindowStates states = m_window.windowState();
     const Qt::WindowStates wanted = on ? (states | Qt::WindowFullScreen) & ~Qt::WindowMaximized
@@ -199,7 +187,7 @@ void QtHostWindow::requestFullScreen(bool on)
     m_window.setWindowState(wanted);
 }
 
-void QtHostWindow::watchStateReports()
+void WindowFrame::watchStateReports()
 {
     QWindow* handle = m_window.windowHandle();
     if (!handle || m_watched == handle)
@@ -212,7 +200,7 @@ void QtHostWindow::watchStateReports()
     m_watched = handle;
 }
 
-void QtHostWindow::stateReported()
+void WindowFrame::stateReported()
 {
     if (!m_unanswered || !m_watched)
         return;
@@ -235,14 +223,14 @@ void QtHostWindow::stateReported()
         Qt::QueuedConnection);
 }
 
-bool QtHostWindow::placePlayer(int left, int top, int width, int height)
+bool WindowFrame::placePlayer(int left, int top, int width, int height)
 {
     m_game = QRect(left, top, width, height);
     placeAgain();
     return true;
 }
 
-void QtHostWindow::placeAgain()
+void WindowFrame::placeAgain()
 {
     if (!m_game.isValid())
         return;
@@ -255,7 +243,7 @@ void QtHostWindow::placeAgain()
     m_place(fitted(m_game, m_window.size(), covering));
 }
 
-QRect QtHostWindow::fitted(const QRect& game, const QSize& client, bool fullScreen)
+QRect WindowFrame::fitted(const QRect& game, const QSize& client, bool fullScreen)
 {
     if (!fullScreen || client.isEmpty() || game.isEmpty() ||
         (client.width() == game.width() && client.height() >= game.height()))
@@ -267,7 +255,7 @@ QRect QtHostWindow::fitted(const QRect& game, const QSize& client, bool fullScre
     return QRect((client.width() - width) / 2, (client.height() - height) / 2, width, height);
 }
 
-void QtHostWindow::settle()
+void WindowFrame::settle()
 {
     // The window manager has answered with a frame: from here on the window is where it put
     // it, and a window the player moves stays where the player left it.
@@ -275,29 +263,29 @@ void QtHostWindow::settle()
         m_frameAt.reset();
 }
 
-HostWindow::State QtHostWindow::state() const
+GameWindow::State WindowFrame::state() const
 {
     const Qt::WindowStates states = m_window.windowState();
     if (states & Qt::WindowMinimized)
-        return State::Minimized;
+        return GameWindow::State::Minimized;
     // The window system's fullscreen state is part of the fullscreen presentation: normal.
     if ((states & Qt::WindowMaximized) && !(states & Qt::WindowFullScreen))
-        return State::Maximized;
-    return State::Normal;
+        return GameWindow::State::Maximized;
+    return GameWindow::State::Normal;
 }
 
-void QtHostWindow::setState(State state)
+void WindowFrame::setState(GameWindow::State state)
 {
     if (this->state() == state)
         return;
     switch (state) {
-    case State::Minimized:
+    case GameWindow::State::Minimized:
         m_window.showMinimized();
         break;
-    case State::Normal:
+    case GameWindow::State::Normal:
         m_window.showNormal();
         break;
-    case State::Maximized:
+    case GameWindow::State::Maximized:
         m_window.showMaximized();
         break;
     }

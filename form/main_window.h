@@ -4,9 +4,7 @@
 #include "form/web_player.h"
 #include "shell/desktop_backends.h"
 #include "shell/game_session.h"
-#include "shell/instance_check.h"
 #include "shell/session_host.h"
-#include "shell/user_data_folder.h"
 
 #include <QString>
 #include <QWidget>
@@ -16,7 +14,8 @@ class AppActivation;
 class PlayerInputFilter;
 class QElapsedTimer;
 class QTimer;
-class QtHostWindow;
+class SingleInstance;
+class WindowFrame;
 
 /// The clock of the trace; main() starts it first thing, so that it counts from process start.
 QElapsedTimer& processClock();
@@ -35,20 +34,21 @@ struct HostOptions
 };
 
 /// The main window: Qt's events in, the window's operations out, and the player control. The
-/// game itself runs in the session it holds. The player's engine starts only when the start
-/// assigns the movie, so that a second game ends before it.
-class frmMain : public QWidget, private SessionHost
+/// game itself runs in the session it holds, which reaches the window through SessionHost.
+/// The player's engine starts only when the start assigns the movie, so that a second game
+/// ends before it.
+class MainWindow : public QWidget, private SessionHost
 {
     Q_OBJECT
 public:
     /// The game's settings are assigned already; instance tells whether another game runs
     /// where the platform has no check of its own.
-    frmMain(HostOptions options, InstanceCheck& instance, QWidget* parent = nullptr);
-    ~frmMain() override;
+    MainWindow(HostOptions options, SingleInstance& instance, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     /// The start of the game (GameSession::start). Anything but Running means the program ends
     /// without showing the window.
-    [[nodiscard]] HostLifecycle::LoadResult Form_Load();
+    [[nodiscard]] GameSession::StartResult start();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -57,32 +57,49 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // What the game asks of the window and the program.
+    // The window, as the presentation drives it.
+    void showTitleBar(bool shown) override;
+    bool setOuterWidth(int width) override;
+    bool setOuterHeight(int height) override;
+    bool move(int left, int top) override;
+    bool setFullScreenState(bool on) override;
+    bool placePlayer(int left, int top, int width, int height) override;
+    State state() const override;
+    void setState(State state) override;
+    void showMessage(const std::string& text, const std::string& caption) override;
+    // What else the game asks of the window and the program.
     void setCaption(const std::string& caption) override;
-    int systemCaptionHeight() override;
+    int titleBarHeight() override;
+    bool anotherGameRuns() override;
+    std::string dataFolderFor(const std::string& gameTitle) override;
+    bool makeFolder(const std::string& path) override;
+    void logInto(const std::string& folder) override;
     PlayerControl& player() override;
     PlayerWindows& playerWindows() override;
-    void showMessage(const std::string& text, const std::string& caption) override;
     void log(Severity severity, const char* area, const std::string& line) override;
     void endAtOnce(int status) override;
 
     /// The backends of this desktop; choosing them reads the screen saver and the display and
     /// changes nothing.
     std::unique_ptr<DesktopBackends> chooseBackends();
+    /// Hands a change of the window to the session once control is back in the event loop:
+    /// the session may be in the middle of the switch that caused it.
+    void reportWindowChange();
     /// The player cannot go on: the window goes, the player is told why, the program ends.
-    void flashPlayer_Failed(WebPlayerControl::Failure failure, const QString& detail);
+    void playerFailed(WebPlayerControl::Failure failure, const QString& detail);
     /// SIGTERM and SIGINT (a logout, Ctrl+C) close the window as a close request does, so that
     /// the closing steps run; the guard covers what cannot be caught.
     void closeOnTerminationSignals();
 
     HostOptions m_options;
-    WebPlayerControl* flashPlayer = nullptr;
+    SingleInstance& m_instance;
+    WebPlayerControl* m_player = nullptr;
     std::unique_ptr<PlayerInputFilter> m_inputFilter;
-    std::unique_ptr<QtHostWindow> m_hostWindow;
+    std::unique_ptr<WindowFrame> m_frame;
     std::unique_ptr<DesktopBackends> m_backends;
-    UserDataFolder m_dataFolder;
     DataFolderStorage m_storage;
     std::unique_ptr<GameSession> m_session;
     std::unique_ptr<AppActivation> m_activation;
-    QTimer* tmrDisableSleep = nullptr;
+    QTimer* m_keepAwakeTimer = nullptr;
+    bool m_windowChangePending = false;
 };
