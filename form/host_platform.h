@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <functional>
 
 /// What the program asks of its operating system around the window; one file per platform.
@@ -13,6 +14,12 @@ void ignoreBrokenPipes();
 /// Sessions without a runtime folder (a bare root shell, a container) would have every start
 /// warn about it; the folder Qt would fall back to is made, with the same rights, and named.
 void ensureRuntimeFolder();
+
+/// Without a session bus of the desktop's, the D-Bus library would start one for the game (where
+/// dbus-launch is installed) that outlives it, and leaves files in the home folder. The game
+/// then goes without a bus instead, as where there is none: its idle inhibition is not taken.
+/// Returns what was decided, for the log; empty when the session has a bus.
+QString keepSessionBusFromStarting();
 
 /// True when the program runs with the system's highest rights, where the engine refuses its
 /// own sandbox.

@@ -48,6 +48,25 @@ void ensureRuntimeFolder()
     qputenv("XDG_RUNTIME_DIR", folder);
 }
 
+QString keepSessionBusFromStarting()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return {};
+    // A bus that the user's session manager runs listens here; the library finds it by itself.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat bus
+    {
+    };
+    if (!runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &bus) == 0 &&
+        S_ISSOCK(bus.st_mode))
+        return {};
+    // An address of no known kind: every connection fails at once, and nothing is launched.
+    // The engine's processes inherit it.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    return QStringLiteral("the session has no D-Bus bus; the game starts none and goes without "
+                          "one (the screen is kept awake by the idle timer alone)");
+}
+
 bool runsAsSuperuser()
 {
     return geteuid() == 0;

@@ -38,6 +38,11 @@ void ignoreBrokenPipes()
 void ensureRuntimeFolder()
 {}
 
+QString keepSessionBusFromStarting()
+{
+    return {};
+}
+
 bool runsAsSuperuser()
 {
     // The engine's sandbox runs for administrators on Windows.

@@ -6,6 +6,7 @@
 #ifndef Q_OS_WIN
 #include "form/wayland_seat.h"
 #endif
+#include "shell/diagnostics_log.h"
 #include "shell/game_settings.h"
 #include "shell/single_instance.h"
 
@@ -105,6 +106,7 @@ int main(int argc, char* argv[])
     }
 
     HostPlatform::ensureRuntimeFolder();
+    const QString busNote = HostPlatform::keepSessionBusFromStarting();
     // The player's view is drawn by Qt Quick. With its OpenGL renderer the view has the window's
     // native window made again once it is shown, and the new one loses the fullscreen state the
     // start gave it (the game then shows unscaled in a corner). The software renderer keeps the
@@ -184,5 +186,9 @@ int main(int argc, char* argv[])
     // Said once the start has opened the game's log.
     if (!seatNote.empty())
         QTimer::singleShot(0, [&seatNote] { qCWarning(lcStart).noquote() << seatNote.c_str(); });
-    return QApplication::exec();
+    if (!busNote.isEmpty())
+        QTimer::singleShot(0, [&busNote] { qCDebug(lcStart).noquote() << busNote; });
+    const int status = QApplication::exec();
+    DiagnosticsLog::flushRepeats();
+    return status;
 }

@@ -265,6 +265,7 @@ void MainWindow::log(Severity severity, const char* area, const std::string& lin
 
 void MainWindow::endAtOnce(int status)
 {
+    DiagnosticsLog::flushRepeats();
     endProcessAtOnce(status);
 }
 

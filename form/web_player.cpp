@@ -126,6 +126,10 @@ void PlayerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
 {
     switch (level) {
     case ErrorMessageLevel:
+        // The engine's own words for an exception nobody caught, which the page's script sees
+        // only as "Script error." when the player's code threw it.
+        if (m_firstUncaught.isEmpty() && message.startsWith(u"Uncaught"))
+            m_firstUncaught = message.left(300);
         qCWarning(lcPage).noquote() << message << "(" << sourceID << lineNumber << ")";
         break;
     case WarningMessageLevel:
@@ -181,7 +185,15 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
             });
     connect(m_channelObject, &PlayerChannelObject::failureReported, this,
             [this](const QString& kind, const QString& detail) {
-                fail(kind == u"movie" ? Failure::Movie : Failure::Player, detail);
+                if (kind == u"broken") {
+                    const QString uncaught =
+                        static_cast<PlayerPage*>(m_view->page())->firstUncaughtError();
+                    restartBrokenPlayer(QStringLiteral("the player broke: ") + detail.left(500) +
+                                        (uncaught.isEmpty()
+                                             ? QString()
+                                             : QStringLiteral(" (the page: ") + uncaught + u')'));
+                } else
+                    fail(kind == u"movie" ? Failure::Movie : Failure::Player, detail);
             });
     // The page starts talking within a second or two; half a minute means it never will.
     m_startWatch = new QTimer(this);
@@ -226,9 +238,22 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
 void WebPlayerControl::onRendererDied(QWebEnginePage::RenderProcessTerminationStatus status,
                                       int exitCode)
 {
-    // A renderer that dies again and again (out of memory, say) is not restarted forever.
+    restartBrokenPlayer(
+        QStringLiteral("the player's renderer ended (%1, exit code %2)")
+            .arg(QString::fromLatin1(
+                QMetaEnum::fromType<QWebEnginePage::RenderProcessTerminationStatus>().valueToKey(
+                    status)))
+            .arg(exitCode));
+}
+
+void WebPlayerControl::restartBrokenPlayer(const QString& what)
+{
+    // A player that breaks again and again (out of memory, a movie that meets the same fault
+    // each time) is not restarted forever.
     constexpr int kMaxRestarts = 3;
     constexpr qint64 kWindowMs = 60'000;
+    if (m_failed)
+        return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     m_rendererDeaths.append(now);
     while (!m_rendererDeaths.isEmpty() && now - m_rendererDeaths.first() > kWindowMs)
@@ -236,18 +261,13 @@ void WebPlayerControl::onRendererDied(QWebEnginePage::RenderProcessTerminationSt
     if (m_rendererDeaths.size() > kMaxRestarts) {
         m_startWatch->stop();
         fail(Failure::Renderer,
-             QStringLiteral("the player's process ended %1 times within a minute (last: %2, "
-                            "exit code %3)")
+             QStringLiteral("the player broke %1 times within a minute (last: %2)")
                  .arg(m_rendererDeaths.size())
-                 .arg(QString::fromLatin1(
-                     QMetaEnum::fromType<QWebEnginePage::RenderProcessTerminationStatus>()
-                         .valueToKey(status)))
-                 .arg(exitCode));
+                 .arg(what));
         return;
     }
-    qCCritical(lcPlayer) << "the player's renderer ended" << status << exitCode
-                         << "; starting the movie again";
-    // What was on its way belongs to the movie that died, not to the one that starts now.
+    qCCritical(lcPlayer).noquote() << what << "; starting the movie again";
+    // What was on its way belongs to the movie that broke, not to the one that starts now.
     m_held.clear();
     load();
 }
@@ -308,6 +328,7 @@ void WebPlayerControl::load()
     m_startWatch->start();
     m_pageReady = false;
     m_pageLoaded = false;
+    static_cast<PlayerPage*>(m_view->page())->forgetErrors();
     QJsonObject config;
     config.insert(QStringLiteral("movie"), m_movieUrl);
     config.insert(QStringLiteral("parameters"), m_parameters);

@@ -42,7 +42,8 @@ public:
     /// Called by the page once it listens for invocation documents.
     Q_INVOKABLE void pageReady();
     /// Called by the page when the game cannot go on: kind "player" (its files or code) or
-    /// "movie" (the movie could not be played), with the reason.
+    /// "movie" (the movie could not be played), with the reason; or when the player broke while
+    /// the movie ran, kind "broken", and the movie is to start again.
     Q_INVOKABLE void reportFailure(const QString& kind, const QString& detail);
 
 signals:
@@ -65,6 +66,11 @@ class PlayerPage : public QWebEnginePage
 public:
     PlayerPage(QWebEngineProfile* profile, QUrl home, QObject* parent);
 
+    /// The first error the page's script left uncaught since the last forgetErrors(), as the
+    /// engine worded it; empty when there was none.
+    const QString& firstUncaughtError() const { return m_firstUncaught; }
+    void forgetErrors() { m_firstUncaught.clear(); }
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
@@ -75,6 +81,7 @@ private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
 
     QUrl m_home;
+    QString m_firstUncaught;
     LinkPolicy m_links;
     QElapsedTimer m_clock;
 };
@@ -126,6 +133,9 @@ private:
     void scheduleLoad();
     void load();
     void onRendererDied(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+    /// The player's process died or the player broke inside it (what says which, for the log):
+    /// the page and the movie start again, unless that has happened too often already.
+    void restartBrokenPlayer(const QString& what);
     void fail(Failure failure, const QString& detail);
 
     AppSchemeHandler* m_scheme = nullptr;
@@ -142,7 +152,7 @@ private:
     quint64 m_loadGeneration = 0;
     /// Gives up on a page that loaded but never started talking to the host.
     QTimer* m_startWatch = nullptr;
-    /// When the renderer last died, to give up on one that cannot stay up.
+    /// When the player last broke or its renderer died, to give up on one that cannot stay up.
     QList<qint64> m_rendererDeaths;
     /// Documents sent before the page listens, handed over once it does.
     bool m_pageReady = false;

@@ -1,11 +1,16 @@
 #include "shell/diagnostics_log.h"
 
 #include "shell/log_file.h"
+#include "shell/repeat_folding.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -17,6 +22,8 @@ struct LogState
     QtMessageHandler previous = nullptr;
     LogFile::Handle fd = LogFile::Closed;
     bool failed = false;
+    RepeatFolding repeats;
+    QElapsedTimer clock;
 };
 
 LogState& state()
@@ -75,20 +82,33 @@ void writeLine(LogState& log, const QByteArray& line)
     LogFile::write(log.fd, std::string_view(line.constData(), std::size_t(line.size())));
 }
 
+/// Writes the lines the folding of repeats gave, each "source: text", with the time before it.
+void writeLines(LogState& log, const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return;
+    const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8();
+    for (const std::string& text : lines) {
+        QByteArray line = now;
+        line += ' ';
+        line += QByteArray::fromStdString(text);
+        line += '\n';
+        writeLine(log, line);
+    }
+}
+
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     LogState& log = state();
     if (type != QtDebugMsg && type != QtInfoMsg) {
-        QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8();
-        line += ' ';
-        line += levelName(type);
-        line += ' ';
-        line += context.category ? context.category : "default";
-        line += ": ";
-        line += message.toUtf8().replace('\n', "\\n");
-        line += '\n';
+        std::string source = levelName(type);
+        source += ' ';
+        source += context.category ? context.category : "default";
+        const QByteArray text = message.toUtf8().replace('\n', "\\n");
         QMutexLocker lock(&log.mutex);
-        writeLine(log, line);
+        writeLines(log, log.repeats.take(
+                            source, std::string_view(text.constData(), std::size_t(text.size())),
+                            log.clock.elapsed()));
     }
     if (log.previous)
         log.previous(type, context, message);
@@ -105,6 +125,8 @@ void install(const QString& folder)
     LogState& log = state();
     {
         QMutexLocker lock(&log.mutex);
+        if (!log.clock.isValid())
+            log.clock.start();
 #ifdef Q_OS_WIN
         log.path = (folder + u'/' + FileName).toStdString();
 #else
@@ -117,6 +139,25 @@ void install(const QString& folder)
     const QtMessageHandler previous = qInstallMessageHandler(handler);
     if (previous != handler)
         log.previous = previous;
+    // A flood that stopped is counted out even when nothing is logged after it.
+    static QPointer<QTimer> repeatsTimer;
+    if (!repeatsTimer && QCoreApplication::instance()) {
+        repeatsTimer = new QTimer(QCoreApplication::instance());
+        repeatsTimer->setInterval(int(RepeatFolding::QuietAfterMs));
+        QObject::connect(repeatsTimer, &QTimer::timeout, [] {
+            LogState& log = state();
+            QMutexLocker lock(&log.mutex);
+            writeLines(log, log.repeats.due(log.clock.elapsed()));
+        });
+        repeatsTimer->start();
+    }
+}
+
+void flushRepeats()
+{
+    LogState& log = state();
+    QMutexLocker lock(&log.mutex);
+    writeLines(log, log.repeats.flush());
 }
 
 } // namespace DiagnosticsLog

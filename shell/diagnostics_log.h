@@ -15,6 +15,10 @@ inline const QString FileName = QStringLiteral("quillmoor.log");
 constexpr qint64 MaxBytes = 256 * 1024;
 
 /// Sends warnings and errors to folder/FileName from now on, as well as where they went before.
+/// A message that repeats is written there the first few times, then counted (RepeatFolding).
 void install(const QString& folder);
+
+/// Writes the counts of repeats not written yet: before the program ends.
+void flushRepeats();
 
 } // namespace DiagnosticsLog

@@ -24,7 +24,54 @@
     }
     for (const level of ["log", "info", "warn", "error", "debug"]) {
         const original = console[level].bind(console);
-        console[level] = (...args) => original(plainText(args));
+        console[level] = (...args) => {
+            const text = plainText(args);
+            watchForLockedCore(text);
+            original(text);
+        };
+    }
+
+    // A fault inside the player (its stack overflowing in a call from the movie, say) can leave
+    // its core taken for good: the movie never moves again, and the player says "Unable to lock
+    // Ruffle core" on every frame it tries to run. Once it has said so for BROKEN_AFTER_MS in a
+    // row, the host hears that the player broke, with the first error the page saw, and starts
+    // the movie again. A core taken for a moment (one call at the wrong time) is no such thing,
+    // and a page out of sight runs no frames, so says nothing.
+    const BROKEN_AFTER_MS = 2000;
+    const LOCKED_GAP_MS = 1000;
+    let lockedSince = 0;
+    let lastLocked = -Infinity;
+    let firstError = "";
+    let brokenReported = false;
+
+    function watchForLockedCore(text) {
+        if (!text.includes("Unable to lock Ruffle core"))
+            return;
+        const now = performance.now();
+        if (now - lastLocked > LOCKED_GAP_MS)
+            lockedSince = now;
+        lastLocked = now;
+        if (now - lockedSince >= BROKEN_AFTER_MS)
+            reportBroken("its core could no longer be taken" + (firstError ? ", after " + firstError : ""));
+    }
+
+    // An error from the player's own code reaches the page only as "Script error.", which says
+    // nothing: the host has the engine's words for it.
+    window.addEventListener("error", (event) => {
+        if (!firstError && event.message !== "Script error.")
+            firstError = String(event.message).substring(0, 300);
+    });
+    window.addEventListener("unhandledrejection", (event) => {
+        if (!firstError)
+            firstError = ("unhandled " + String(event.reason)).substring(0, 300);
+    });
+
+    // Tells the host, once, that the player broke while the movie was running.
+    function reportBroken(detail) {
+        if (brokenReported || failed || host === null)
+            return;
+        brokenReported = true;
+        host.reportFailure("broken", detail);
     }
 
     // This engine cannot fetch() from the application's own URL scheme, and the player loads its
@@ -200,6 +247,26 @@
         return event.code || event.key;
     }
 
+    // This engine tells no key's side: a Shift, Ctrl, Alt or Super key arrives with location 0
+    // (standard) where a browser says 1 (left) or 2 (right), and the player hands the movie the
+    // location as it finds it. The physical key (its code) still says which it was: the event is
+    // given its side before anyone hears it, key-ups too, since the player lets a key come up
+    // only with the location it went down with.
+    const KEY_SIDES = {
+        ShiftLeft: 1, ShiftRight: 2, ControlLeft: 1, ControlRight: 2,
+        AltLeft: 1, AltRight: 2, MetaLeft: 1, MetaRight: 2, OSLeft: 1, OSRight: 2,
+    };
+
+    function giveKeySide(event) {
+        const side = KEY_SIDES[event.code];
+        if (side !== undefined && event.location === 0)
+            Object.defineProperty(event, "location", { value: side });
+    }
+    // Key events never target the window itself, so its capture runs before every other
+    // listener: the held keys' record below and the player's own.
+    window.addEventListener("keydown", giveKeySide, true);
+    window.addEventListener("keyup", giveKeySide, true);
+
     function watchKeys(element) {
         element.addEventListener("keydown", (event) => {
             const id = keyId(event);
@@ -256,7 +323,12 @@
             const line = /^Error message: (.*)$/m.exec(text);
             const message = line ? line[1] : "the player stopped with an error";
             const aboutMovie = /^(Not a valid swf|Failed to fetch|Failed to begin SWF load)/.test(message);
-            fail(aboutMovie ? "movie" : "player", message);
+            // A player that ran the movie and then met a fault of its own broke: the movie is
+            // started again. One that could not start, or a movie it cannot read, ends the game.
+            if (movieRunning && !aboutMovie)
+                reportBroken("it stopped with an error: " + message);
+            else
+                fail(aboutMovie ? "movie" : "player", message);
         };
         const observer = new MutationObserver(check);
         observer.observe(root, { childList: true, subtree: true });

@@ -10,7 +10,8 @@ import flash.events.MouseEvent;
 	- `rightMouseDown X Y`, `rightMouseUp X Y`, `rightClick X Y`
 	- `middleMouseDown X Y`, `middleMouseUp X Y`
 	- `keyDown CODE CHAR ctrl=0|1`, `keyUp CODE CHAR ctrl=0|1`: the key code, the character
-	  typed (`none` when it is not a printable one) and whether Ctrl was down
+	  typed (`none` when it is not a printable one) and whether Ctrl was down; then ` left`,
+	  ` right` or ` numpad` for a key whose location is not the standard one
 
 	Listening for the right button is itself a signal to the player: it then opens no menu
 	of its own for a right click, whatever reaches it.
@@ -41,6 +42,12 @@ class InputReport {
 	function key(what:String, e:KeyboardEvent):Void {
 		var code = e.charCode;
 		var char = if (code > 32 && code < 127) String.fromCharCode(code) else "none";
-		channel.send("input", what + " " + e.keyCode + " " + char + " ctrl=" + (e.ctrlKey ? "1" : "0"));
+		var side = switch (e.keyLocation) {
+			case flash.ui.KeyLocation.LEFT: " left";
+			case flash.ui.KeyLocation.RIGHT: " right";
+			case flash.ui.KeyLocation.NUM_PAD: " numpad";
+			default: "";
+		}
+		channel.send("input", what + " " + e.keyCode + " " + char + " ctrl=" + (e.ctrlKey ? "1" : "0") + side);
 	}
 }

@@ -182,8 +182,11 @@ class LiveHost:
         program = host or HOST
         assert program, "QLMR_HOST names the host program"
         options = ["--trace", "--movie-vars", vars_query] if trace else []
+        # A variable given as None is taken out of the host's environment.
+        environment = {**host_env(display, appdata), **(env or {})}
+        environment = {name: value for name, value in environment.items() if value is not None}
         self.proc = subprocess.Popen([program, *options, *args],
-                                     env={**host_env(display, appdata), **(env or {})},
+                                     env=environment,
                                      stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True, encoding="utf-8",
                                      start_new_session=True)

@@ -55,7 +55,9 @@ def visible_windows(display, name="Quillmoor"):
 
 
 def renderer_pids(host_pid):
-    """The page's renderer: forked by the engine's zygote, so a zygote whose parent is one."""
+    """The page's renderer: a process the engine's zygote forked. It keeps the zygote's command
+    line, or shows its own as one string ("--type=renderer ..."), which the engine does where it
+    finds room for it (the game changed its environment before the engine started)."""
     processes = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -67,7 +69,10 @@ def renderer_pids(host_pid):
                 args = cmdline.read().split(b"\0")
         except (OSError, IndexError, ValueError):
             continue
-        processes[int(entry)] = (ppid, b"--type=zygote" in args)
+        line = b" ".join(args).split(b" ")
+        kind = (b"zygote" if b"--type=zygote" in line else
+                b"renderer" if b"--type=renderer" in line else b"")
+        processes[int(entry)] = (ppid, kind)
 
     def descends_from_host(pid):
         while pid > 1 and pid in processes:
@@ -76,8 +81,8 @@ def renderer_pids(host_pid):
                 return True
         return False
 
-    return [pid for pid, (ppid, zygote) in processes.items()
-            if zygote and processes.get(ppid, (0, False))[1] and descends_from_host(pid)]
+    return [pid for pid, (ppid, kind) in processes.items()
+            if kind and processes.get(ppid, (0, b""))[1] == b"zygote" and descends_from_host(pid)]
 
 
 class OnTheGame(DisplayTestCase):
@@ -235,6 +240,46 @@ class Typing(OnTheGame):
         self.assertTrue(saved, "the movie did not run")
         self.assertFalse(after_quit, "a command after quit ran")
         self.assertEqual(run.log, [])
+
+
+def bus_processes():
+    """The D-Bus daemons and launchers running on this machine, by process id."""
+    found = set()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/comm") as comm:
+                name = comm.read().strip()
+        except OSError:
+            continue
+        if name in ("dbus-daemon", "dbus-launch"):
+            found.add(int(entry))
+    return found
+
+
+class NothingOutlivesTheGame(DisplayTestCase):
+    def test_a_start_without_a_session_bus_leaves_no_process_behind(self):
+        # Where dbus-launch is installed (it comes with python3-dbusmock), the D-Bus library
+        # would start a bus for a program that finds none, and leave it running.
+        self.assertTrue(shutil.which("dbus-launch"), "dbus-launch is needed to show the fault")
+        before = bus_processes()
+        with TempFolder() as appdata, TempFolder() as home:
+            script = [["ReadConfigData", ""], ["quit", ""]]
+            host = LiveHost(self.display.display, appdata, vars_query=movie_vars(script),
+                            env={"HOME": home, "DBUS_SESSION_BUS_ADDRESS": None})
+            try:
+                host.proc.wait(60)
+            except subprocess.TimeoutExpired:
+                pass
+            run = host.finish()
+            self.assertEqual(run.returncode, 0, "\n".join(run.log[-20:]))
+            self.assertTrue(run.invokes(), "the movie did not run")
+            time.sleep(1)
+            left = bus_processes() - before
+            self.assertEqual(left, set(), "a bus outlived the game")
+            self.assertFalse(os.path.exists(os.path.join(home, ".dbus")),
+                             "a bus was started for the game")
 
 
 class BrokenInstallation(DisplayTestCase):

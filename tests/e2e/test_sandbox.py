@@ -244,5 +244,49 @@ class RendererThatKeepsDying(DisplayTestCase):
         self.assertEqual(sum("starting the movie again" in line for line in run.log), 3)
 
 
+class PlayerThatBreaks(DisplayTestCase):
+    window_manager = True
+
+    def test_a_movie_that_breaks_the_player_is_back_within_seconds_and_plays_on(self):
+        with TempFolder() as folder, TempFolder() as appdata:
+            program = install_copy(folder, HOSTILE_MOVIE)
+            host = LiveHost(self.display.display, appdata, host=program, vars_query="breakOnce=1")
+            try:
+                breaking = host.wait_for(is_command("breaking"), 60)
+                self.assertIsNotNone(breaking, "\n".join(host.run.log[-20:]))
+                broke_at = time.monotonic()
+                # Started again, the movie reads the configuration it wrote before it broke the
+                # player: the channel works both ways.
+                playing = host.wait_for(is_command("playing"), 30)
+                self.assertIsNotNone(playing, "the game did not come back:\n" +
+                                     "\n".join(host.run.log[-20:]))
+                self.assertLess(time.monotonic() - broke_at, 15)
+                self.assertEqual(host.run.commands("notBroken"), [])
+                # The keys reach the movie again.
+                windows = visible_windows(self.display.display)
+                self.assertEqual(len(windows), 1)
+                xdotool(self.display.display, "windowactivate", "--sync", windows[0][0])
+                deadline = time.monotonic() + 20
+                pressed = None
+                while pressed is None and time.monotonic() < deadline:
+                    xdotool(self.display.display, "key", "a")
+                    pressed = host.wait_for(lambda r: r.kind == "command" and
+                                            r.fields[:2] == ["keyDown", "65"], 1)
+                self.assertIsNotNone(pressed, "no key reached the movie after it came back")
+                self.assertIsNone(host.proc.poll())
+            finally:
+                run = host.finish()
+            with open(os.path.join(appdata, "Orvanta Games", "Quillmoor", "quillmoor.log")) as log:
+                kept = log.read().splitlines()
+        broke = [line for line in run.log if "the player broke" in line]
+        self.assertEqual(len(broke), 1, "\n".join(run.log[-30:]))
+        self.assertIn("Maximum call stack size exceeded", broke[0])
+        self.assertIn("starting the movie again", broke[0])
+        # The player's cry of a core it cannot take, every frame until it was started again, is
+        # folded in the game's log: a few lines and a count, not thousands.
+        locked = [line for line in kept if "Unable to lock Ruffle core" in line]
+        self.assertLessEqual(len(locked), 10, "\n".join(kept[-30:]))
+
+
 if __name__ == "__main__":
     unittest.main()

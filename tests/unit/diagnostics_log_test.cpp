@@ -58,14 +58,43 @@ TEST(DiagnosticsLog, RotatesAtItsLimitAndKeepsOnlyWarningsAndErrors)
     EXPECT_TRUE(start.contains(" error quillmoor.test: second\n")) << start.data();
     EXPECT_EQ(start.count('\n'), 2);
 
-    const QString line(2000, u'x');
-    for (int i = 0; i < 300; ++i)
-        qCWarning(lcTest).noquote() << line;
+    // Each line its own message (letters, not numbers, tell them apart), so that none is folded.
+    for (int i = 0; i < 300; ++i) {
+        const QString tag = QString(QChar(u'a' + i / 26)) + QChar(u'a' + i % 26);
+        qCWarning(lcTest).noquote() << tag + QString(2000, u'x');
+    }
     EXPECT_LE(QFileInfo(log).size(), DiagnosticsLog::MaxBytes);
     EXPECT_GT(QFileInfo(log).size(), 0);
     EXPECT_LE(QFileInfo(log + ".1").size(), DiagnosticsLog::MaxBytes);
     EXPECT_GT(QFileInfo(log + ".1").size(), DiagnosticsLog::MaxBytes / 2);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST(DiagnosticsLog, AFloodOfOneWarningLeavesTheEarlierLinesAndACount)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    DiagnosticsLog::install(folder.path());
+    const QString log = folder.filePath(DiagnosticsLog::FileName);
+
+    qCCritical(lcTest) << "what explains the bug report";
+    for (int i = 0; i < 25'000; ++i) {
+        qCWarning(lcTest).noquote() << "config.dat is missing, try" << i;
+        qCWarning(lcTest).noquote() << "the built-in configuration is used";
+    }
+    DiagnosticsLog::flushRepeats();
+
+    const QByteArray text = contentOf(log);
+    EXPECT_TRUE(text.contains("error quillmoor.test: what explains the bug report\n"))
+        << text.data();
+    EXPECT_TRUE(text.contains("warning quillmoor.test: ... and 24995 more like \"config.dat is "
+                              "missing, try 0\"\n"))
+        << text.data();
+    EXPECT_TRUE(text.contains("warning quillmoor.test: ... and 24995 more like \"the built-in "
+                              "configuration is used\"\n"))
+        << text.data();
+    EXPECT_EQ(text.count('\n'), 1 + 2 * 5 + 2);
+    EXPECT_FALSE(QFileInfo::exists(log + ".1"));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+import flash.events.KeyboardEvent;
 import flash.events.MouseEvent;
 import flash.external.ExternalInterface;
 import flash.net.URLRequest;
@@ -17,22 +18,39 @@ import flash.net.URLVariables;
 	in a row (1 when absent), with "post" as a form sent by POST rather than a plain link. After
 	each entry the movie raises "linkTried" with its index, then "ReadConfigData"; the host's
 	answer comes back as the command "answered", which shows that the game still plays.
+
+	FlashVar `breakOnce`: the movie breaks the player, once. It asks for the configuration; when
+	the configuration does not say "broke once" yet, it writes that, raises "breaking" and, a
+	moment later, hands ExternalInterface.call a value nested 10,000 deep, which overflows the
+	player's stack. Started again with the configuration saying so, it raises "playing" and
+	reports every key that goes down as the command "keyDown" with its key code.
 **/
 class Hostile {
 	static var clickLinks:Array<Dynamic> = [];
 	static var tried = 0;
+	static var breakOnce = false;
 
 	static function main() {
 		var params:Dynamic = flash.Lib.current.loaderInfo.parameters;
 		var js:String = param(params, "js");
 		var links:String = param(params, "links");
+		breakOnce = param(params, "breakOnce") != "";
 		ExternalInterface.addCallback("probeResult", function(text:String) {
 			flash.Lib.fscommand("probeResult", text);
 		});
 		ExternalInterface.addCallback("ConfigDataReadComplete", function(text:String) {
-			flash.Lib.fscommand("answered", "");
+			if (breakOnce)
+				breakUnlessBrokenBefore(text);
+			else
+				flash.Lib.fscommand("answered", "");
 		});
 		flash.Lib.fscommand("movieReady", "");
+		if (breakOnce) {
+			flash.Lib.current.stage.addEventListener(KeyboardEvent.KEY_DOWN, function(e:KeyboardEvent) {
+				flash.Lib.fscommand("keyDown", Std.string(e.keyCode));
+			});
+			flash.Lib.fscommand("ReadConfigData", "");
+		}
 
 		if (links != "") {
 			var stage = flash.Lib.current.stage;
@@ -59,6 +77,23 @@ class Hostile {
 			var started:Dynamic = ExternalInterface.call("eval", js);
 			flash.Lib.fscommand("probeStarted", Std.string(started));
 		}
+	}
+
+	static function breakUnlessBrokenBefore(config:String):Void {
+		if (config.indexOf("broke once") >= 0) {
+			flash.Lib.fscommand("playing", "");
+			return;
+		}
+		flash.Lib.fscommand("WriteConfigData", "broke once");
+		flash.Lib.fscommand("breaking", "");
+		// On a later frame: the commands above go out to the host first.
+		haxe.Timer.delay(function() {
+			var deep:Dynamic = 0;
+			for (i in 0...10000)
+				deep = [deep];
+			ExternalInterface.call("String", deep);
+			flash.Lib.fscommand("notBroken", "");
+		}, 300);
 	}
 
 	static function open(entry:Dynamic):Void {
