@@ -1,7 +1,5 @@
 #pragma once
 
-#include "integration/player_input_rules.h"
-#include "integration/player_windows.h"
 #include "integration/screen_saver.h"
 #include "presentation/display_modes.h"
 #include "presentation/display_modes_null.h"
@@ -14,7 +12,7 @@
 
 /// The real backends of the desktop the game runs on, chosen from what its platform offers:
 /// the display modes, the screen saver with the session's idle inhibition, and where the
-/// platform has them of its own, the player's windows and the one-game-per-user check. One
+/// platform has one of its own, the one-game-per-user check. One
 /// file per platform builds them (desktop_backends_posix.cpp, desktop_backends_win32.cpp).
 class DesktopBackends
 {
@@ -46,9 +44,6 @@ public:
 
     virtual DisplayModes& display() = 0;
     virtual ScreenSaver& screenSaver() = 0;
-    /// The player's windows where the platform has its own; null where the player control
-    /// brings them (the web view's widgets).
-    virtual std::unique_ptr<PlayerWindows> playerWindows(PlayerInputRules& rules) = 0;
     /// Where the platform has a one-game-per-user check of its own: whether another game of
     /// this user runs (it has been asked to come to the front), false making this game the
     /// one. Nullopt where the program brings the check.

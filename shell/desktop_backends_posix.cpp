@@ -48,7 +48,6 @@ public:
 
     DisplayModes& display() override { return *m_display; }
     ScreenSaver& screenSaver() override { return *m_screenSaver; }
-    std::unique_ptr<PlayerWindows> playerWindows(PlayerInputRules&) override { return nullptr; }
     std::optional<bool> anotherGameRuns() override { return std::nullopt; }
 
 private:

@@ -1,4 +1,3 @@
-#include "integration/player_input_win32.h"
 #include "integration/screen_saver_win32.h"
 #include "presentation/display_modes_win32.h"
 #include "shell/desktop_backends.h"
@@ -7,7 +6,7 @@
 namespace {
 
 /// Windows: the display's modes through the system's display settings, the system's screen
-/// saver setting, the player control's windows and one game per user session.
+/// saver setting and one game per user session.
 class Win32Backends : public DesktopBackends
 {
 public:
@@ -19,10 +18,6 @@ public:
 
     DisplayModes& display() override { return m_display; }
     ScreenSaver& screenSaver() override { return m_screenSaver; }
-    std::unique_ptr<PlayerWindows> playerWindows(PlayerInputRules& rules) override
-    {
-        return std::make_unique<PlayerWindowsWin32>(m_mainWindow, rules);
-    }
     /// The one game of this user session, told by a named object of the session.
     std::optional<bool> anotherGameRuns() override
     {

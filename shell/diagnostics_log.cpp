@@ -145,9 +145,9 @@ void install(const QString& folder)
         repeatsTimer = new QTimer(QCoreApplication::instance());
         repeatsTimer->setInterval(int(RepeatFolding::QuietAfterMs));
         QObject::connect(repeatsTimer, &QTimer::timeout, [] {
-            LogState& log = state();
-            QMutexLocker lock(&log.mutex);
-            writeLines(log, log.repeats.due(log.clock.elapsed()));
+            LogState& current = state();
+            QMutexLocker lock(&current.mutex);
+            writeLines(current, current.repeats.due(current.clock.elapsed()));
         });
         repeatsTimer->start();
     }

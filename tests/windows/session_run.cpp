@@ -6,6 +6,7 @@
 // for "<file>.<name>", which the driver makes once it has seen the mode with xrandr. Ends with
 // the game's quit, status 0; any step that went wrong ends it with status 1 and the reason.
 
+#include "integration/player_input_win32.h"
 #include "presentation/display_modes_win32.h"
 #include "shell/desktop_backends.h"
 #include "shell/game_session.h"
@@ -41,12 +42,13 @@ void expect(bool condition, const std::string& why)
 }
 
 /// The program around the session: the window records, the player records, the player's
-/// windows and the one-game check are the platform's own, the end is the real one.
+/// windows are the ActiveX control's as Windows has them, the one-game check is the platform's
+/// own, the end is the real one.
 class RunHost : public FakeWindowHost
 {
 public:
-    RunHost(DesktopBackends& backends, std::vector<std::string>& log)
-        : FakeWindowHost(log), m_backends(backends), m_log(log)
+    RunHost(DesktopBackends& backends, void* mainWindow, std::vector<std::string>& log)
+        : FakeWindowHost(log), m_backends(backends), m_mainWindow(mainWindow), m_log(log)
     {}
 
     void attach(GameSession& session) { m_session = &session; }
@@ -69,7 +71,7 @@ public:
     PlayerWindows& playerWindows() override
     {
         if (!m_windows)
-            m_windows = m_backends.playerWindows(m_session->inputRules());
+            m_windows = std::make_unique<PlayerWindowsWin32>(m_mainWindow, m_session->inputRules());
         return *m_windows;
     }
     void log(Severity severity, const char* area, const std::string& line) override
@@ -95,6 +97,7 @@ public:
 
 private:
     DesktopBackends& m_backends;
+    void* m_mainWindow;
     std::vector<std::string>& m_log;
     GameSession* m_session = nullptr;
     std::unique_ptr<PlayerWindows> m_windows;
@@ -146,7 +149,7 @@ int main()
     };
     const std::unique_ptr<DesktopBackends> backends = DesktopBackends::choose(desktop);
 
-    RunHost host(*backends, g_log);
+    RunHost host(*backends, mainWindow, g_log);
     MemoryStorage storage;
     GameSession session(host, {backends->display(), backends->screenSaver(), storage},
                         {1024, 768, "Quillmoor"}, "C:\\Quillmoor");
