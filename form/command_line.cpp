@@ -62,7 +62,8 @@ HostCommandLine HostCommandLine::parse(const QStringList& arguments)
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption trace(QStringLiteral("trace"));
     const QCommandLineOption vars(QStringLiteral("movie-vars"), QString(), QStringLiteral("query"));
-    parser.addOptions({help, version, trace, vars});
+    const QCommandLineOption saves(QStringLiteral("saves"));
+    parser.addOptions({help, version, trace, vars, saves});
 
     if (!parser.parse(withoutWindowSystemOptions(arguments))) {
         result.action = Action::Refuse;
@@ -89,6 +90,15 @@ HostCommandLine HostCommandLine::parse(const QStringList& arguments)
         result.error = QStringLiteral("--movie-vars was given more than once.");
         return result;
     }
+    if (parser.isSet(saves) && (parser.isSet(trace) || parser.isSet(vars))) {
+        result.action = Action::Refuse;
+        result.error = QStringLiteral("--saves starts no game: it takes no game's options.");
+        return result;
+    }
+    if (parser.isSet(saves)) {
+        result.action = Action::ShowSaves;
+        return result;
+    }
     result.trace = parser.isSet(trace);
     result.movieParameters = parser.value(vars);
     return result;
@@ -106,7 +116,9 @@ QString HostCommandLine::helpText(const QString& programName)
                "  --trace               Print every command the movie sends and every call the\n"
                "                        host makes on standard output, one line each, and the\n"
                "                        player's own messages on standard error.\n"
-               "  --movie-vars <query>  FlashVars for the movie, as a query string (a=1&b=2).\n")
+               "  --movie-vars <query>  FlashVars for the movie, as a query string (a=1&b=2).\n"
+               "  --saves               Show the earlier versions of the saves that the game\n"
+               "                        keeps, and bring one back (no game starts).\n")
         .arg(programName);
 }
 

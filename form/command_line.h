@@ -10,6 +10,8 @@ struct HostCommandLine
     enum class Action
     {
         Play,
+        /// The window of the kept versions of the saves, no game.
+        ShowSaves,
         ShowHelp,
         ShowVersion,
         /// A mistake: error says which; the usage goes with it.

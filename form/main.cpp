@@ -3,6 +3,7 @@
 #include "form/command_line.h"
 #include "form/host_platform.h"
 #include "form/main_window.h"
+#include "form/saves_window.h"
 #ifndef Q_OS_WIN
 #include "form/wayland_seat.h"
 #endif
@@ -78,6 +79,27 @@ QString installationFault(const QString& applicationFolder)
     return {};
 }
 
+/// The window of the kept versions of the saves, with no game and no player's engine.
+int showSaves(int argc, char* argv[])
+{
+    HostPlatform::ensureRuntimeFolder();
+    HostPlatform::keepSessionBusFromStarting();
+    QApplication app(argc, argv);
+    applyApplicationIcon();
+    QApplication::setApplicationName(QStringLiteral("quillmoor"));
+    QApplication::setApplicationVersion(QStringLiteral(QLMR_VERSION));
+    GameSettings::assign();
+    const QString folder = dataFolderPath(GameSettings::GameTitle);
+    // What cannot be read or brought back is said in the game's own log.
+    DiagnosticsLog::install(folder);
+    SingleInstance instance(SingleInstance::defaultFolder());
+    SavesWindow window(folder, instance);
+    window.show();
+    const int status = QApplication::exec();
+    DiagnosticsLog::flushRepeats();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -101,6 +123,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(programName), qPrintable(commandLine.error),
                      qPrintable(HostCommandLine::helpText(programName)));
         return 2;
+    case HostCommandLine::Action::ShowSaves:
+        return showSaves(argc, argv);
     case HostCommandLine::Action::Play:
         break;
     }

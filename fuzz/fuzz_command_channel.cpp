@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -187,15 +188,47 @@ private:
         const QStringList inside = QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden |
                                                             QDir::System | QDir::NoDotAndDotDot);
         for (const QString& name : inside) {
-            if (name.startsWith(u".qlmr-save-"))
-                fail("a temporary was left behind", command, argument, name);
-            struct stat status = {};
-            if (::lstat(QFile::encodeName(m_folder + u'/' + name).constData(), &status) != 0 ||
-                !S_ISREG(status.st_mode))
-                fail("the data folder holds something other than a file", command, argument, name);
-            if ((status.st_mode & 07000) != 0)
-                fail("a stored file has a set-id or sticky bit", command, argument, name);
+            if (name == u".history") {
+                checkHistory(command, argument);
+                continue;
+            }
+            checkStoredFile(m_folder + u'/' + name, command, argument);
         }
+    }
+
+    /// The kept versions: a real folder of real folders of versions, nothing else.
+    void checkHistory(const std::string& command, const std::string& argument) const
+    {
+        const QString history = m_folder + QStringLiteral("/.history");
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(history).constData(), &status) != 0 ||
+            !S_ISDIR(status.st_mode))
+            fail("the history is not a folder", command, argument);
+        const auto entries = [](const QString& folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                          QDir::NoDotAndDotDot);
+        };
+        for (const QString& file : entries(history)) {
+            const QString versions = history + u'/' + file;
+            if (::lstat(QFile::encodeName(versions).constData(), &status) != 0 ||
+                !S_ISDIR(status.st_mode))
+                fail("the history holds something other than a folder", command, argument, file);
+            for (const QString& version : entries(versions))
+                checkStoredFile(versions + u'/' + version, command, argument);
+        }
+    }
+
+    void checkStoredFile(const QString& path, const std::string& command,
+                         const std::string& argument) const
+    {
+        const QString name = QFileInfo(path).fileName();
+        if (name.startsWith(u".qlmr-save-"))
+            fail("a temporary was left behind", command, argument, name);
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            fail("the data folder holds something other than a file", command, argument, name);
+        if ((status.st_mode & 07000) != 0)
+            fail("a stored file has a set-id or sticky bit", command, argument, name);
     }
 
     void checkRoundTrip(const std::string& command, const std::string& argument,

@@ -81,6 +81,25 @@ bool SingleInstance::askRunningGameToRaise()
     return true;
 }
 
+bool SingleInstance::holdWhileNoGameRuns()
+{
+    if (m_lock)
+        return m_lock->isLocked();
+    if (!claimFolder())
+        return false;
+    m_lock = std::make_unique<QLockFile>(lockPath(m_folder));
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0))
+        return true;
+    m_lock.reset();
+    return false;
+}
+
+void SingleInstance::release()
+{
+    m_lock.reset();
+}
+
 void SingleInstance::listen()
 {
     m_server = new QLocalServer(this);

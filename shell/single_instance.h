@@ -32,6 +32,13 @@ public:
     /// the game that starts next, whose own test settles a start at the same moment.
     bool askRunningGameToRaise();
 
+    /// Takes the game's lock while no game runs, so that none starts meanwhile (a save being
+    /// brought back): true while it is held, false when a game runs or the lock cannot be used.
+    /// Nothing listens for later starts: a game started meanwhile ends as a second one does.
+    bool holdWhileNoGameRuns();
+    /// Lets a lock taken by holdWhileNoGameRuns go.
+    void release();
+
 signals:
     /// A later start asked this game to bring its window to the front.
     void raiseRequested();

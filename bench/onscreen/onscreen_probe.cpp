@@ -21,15 +21,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
-#include <poll.h>
-
+#include <X11/extensions/Xdamage.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <random>
 #include <string>
 
@@ -42,7 +41,8 @@ long long nowUs()
         .count();
 }
 
-struct Rgb {
+struct Rgb
+{
     int r, g, b;
 };
 
@@ -76,8 +76,9 @@ Window activeWindow(Display* display, Window root)
     unsigned long after = 0;
     unsigned char* data = nullptr;
     Window found = None;
-    if (XGetWindowProperty(display, root, property, 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) == Success && data && count == 1 && format == 32)
+    if (XGetWindowProperty(display, root, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && count == 1 && format == 32)
         found = *reinterpret_cast<Window*>(data);
     if (data)
         XFree(data);
@@ -110,7 +111,8 @@ Window largestWindow(Display* display, Window root)
     return best;
 }
 
-struct Stage {
+struct Stage
+{
     int left = 0, top = 0, width = 0, height = 0;
 };
 
@@ -154,7 +156,7 @@ bool findStage(Display* display, Window root, int screenWidth, int screenHeight,
     return stage.width > 64 && stage.height > 64;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char* argv[])
 {

@@ -1,6 +1,9 @@
 // The storage commands against what the same work costs with plain system calls: listing a
 // folder and stat-ing its profiles, and writing (write, fsync, rename) or reading a 1 MB level.
+// A save keeps the level it replaces in the data folder's history; what that costs is the save
+// against the same write without it.
 
+#include "bridge/storage/file_handler.h"
 #include "bridge/storage/profile_store.h"
 
 #include <QFile>
@@ -97,6 +100,8 @@ QTemporaryDir& levelFolder()
     return folder;
 }
 
+// As the game saves: from the third save on, the history holds as many 1 MB levels as its
+// 4 MiB allow, so that each save links one in and prunes the oldest.
 void BM_SaveLevelData_1MB(benchmark::State& state)
 {
     ProfileStore store(levelFolder().path());
@@ -108,6 +113,19 @@ void BM_SaveLevelData_1MB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kLevelBytes);
 }
 BENCHMARK(BM_SaveLevelData_1MB)->UseRealTime();
+
+// The same write without the history, as saves went before it.
+void BM_SaveLevelData_1MB_NoHistory(benchmark::State& state)
+{
+    const QString path = levelFolder().path() + QStringLiteral("/nohistory.xml");
+    const QString level = levelDocument();
+    for (auto _ : state) {
+        if (!FileHandler::WriteWholeFile(path, level, FileHandler::LineEnd::CrLf))
+            state.SkipWithError("the save failed");
+    }
+    state.SetBytesProcessed(state.iterations() * kLevelBytes);
+}
+BENCHMARK(BM_SaveLevelData_1MB_NoHistory)->UseRealTime();
 
 // The floor: the same bytes written to a new file, flushed and renamed over the old one. With
 // the argument 1 the folder is flushed as well, which a rename needs to survive a power cut and

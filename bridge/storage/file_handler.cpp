@@ -1,10 +1,12 @@
 #include "bridge/storage/file_handler.h"
 
 #include "bridge/log.h"
+#include "bridge/storage/file_history.h"
 #include "bridge/storage/file_system.h"
 #include "bridge/storage/stored_text.h"
 
 #include <QFile>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +56,9 @@ QString reasonOf(const FileSystem::Outcome& outcome)
 {
     return QString::fromUtf8(outcome.reason.data(), qsizetype(outcome.reason.size()));
 }
+
+static_assert(FileHistory::Limits{}.versionBytes == MaxDocumentBytes,
+              "a kept version is a document the storage wrote, never larger");
 
 /// A done outcome may carry a note, a failed one its reason.
 void logNote(const QString& path, const FileSystem::Outcome& outcome)
@@ -167,6 +172,16 @@ bool namesTheSameFile(const QString& name, const std::string& nativeName)
 
 } // namespace
 
+std::string NativePath(const QString& path)
+{
+    return native(path);
+}
+
+QString FromNativePath(const std::string& path)
+{
+    return fromNative(path);
+}
+
 int RemoveStaleTemporaries(const QString& folder)
 {
     std::vector<std::string> problems;
@@ -263,21 +278,48 @@ QString ReadWholeFile(const QString& path)
     return StoredText::decode(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
 }
 
-bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd)
+namespace {
+
+/// The history's keeper for a change of the stored file at path, when it is to keep one.
+std::optional<FileHistory::Keeper> keeperFor(const QString& path, History history, bool deleting)
+{
+    if (history == History::Off)
+        return std::nullopt;
+    const SplitPath split = splitPath(path);
+    return FileHistory::Keeper(native(split.folder), native(split.name), deleting);
+}
+
+/// What became of the history during a change: a version not kept is worth a warning, the
+/// entries passed over (met again on every save) only a note.
+void logHistory(const QString& path, const std::optional<FileHistory::Keeper>& keeper,
+                const FileSystem::Outcome& change)
+{
+    if (!keeper)
+        return;
+    for (const std::string& problem : keeper->problems())
+        qCWarning(lcStorage).nospace()
+            << "history of " << path << ": " << qUtf8Printable(fromNative(problem))
+            << (change.done() ? "; the change itself went ahead" : "");
+    for (const std::string& note : keeper->notes())
+        qCDebug(lcStorage).nospace()
+            << "history of " << path << ": " << qUtf8Printable(fromNative(note));
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes, History history)
 {
     // A document that could not be read back is not stored: the save it would replace stays
     // loadable.
-    QByteArray bytes = StoredText::encode(text);
-    if (lineEnd == LineEnd::CrLf)
-        bytes.append("\r\n", 2);
     if (bytes.size() > MaxDocumentBytes) {
         qCWarning(lcStorage) << "not writing" << path << ": its" << bytes.size()
                              << "bytes exceed the limit of" << MaxDocumentBytes
                              << "that can be read back; the old content is kept";
         return false;
     }
+    std::optional<FileHistory::Keeper> keeper = keeperFor(path, history, false);
     const FileSystem::Outcome outcome = FileSystem::replaceFile(
-        native(path), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        native(path), std::string_view(bytes.constData(), std::size_t(bytes.size())),
+        keeper ? &*keeper : nullptr);
+    logHistory(path, keeper, outcome);
     if (!outcome.done()) {
         qCWarning(lcStorage).nospace()
             << "not writing " << path << ": " << qUtf8Printable(reasonOf(outcome))
@@ -288,9 +330,27 @@ bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd)
     return true;
 }
 
-bool DeleteFile(const QString& path)
+} // namespace
+
+bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd, History history)
 {
-    const FileSystem::Outcome outcome = FileSystem::deleteFile(native(path));
+    QByteArray bytes = StoredText::encode(text);
+    if (lineEnd == LineEnd::CrLf)
+        bytes.append("\r\n", 2);
+    return writeBytes(path, bytes, history);
+}
+
+bool WriteWholeBytes(const QString& path, QByteArrayView bytes, History history)
+{
+    return writeBytes(path, bytes.toByteArray(), history);
+}
+
+bool DeleteFile(const QString& path, History history)
+{
+    std::optional<FileHistory::Keeper> keeper = keeperFor(path, history, true);
+    const FileSystem::Outcome outcome =
+        FileSystem::deleteFile(native(path), keeper ? &*keeper : nullptr);
+    logHistory(path, keeper, outcome);
     if (outcome.kind == FileSystem::Outcome::Kind::Missing) {
         qCInfo(lcStorage) << "nothing to delete:" << path << "does not exist";
         return false;

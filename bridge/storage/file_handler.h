@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <string>
 
 /// The host's small file-system toolkit. No call throws or reports an error to its caller:
 /// a refusal of the file system gives a neutral result and a reason logged under lcStorage.
@@ -41,18 +43,32 @@ enum class LineEnd
     CrLf
 };
 
+/// Whether a change keeps the content it replaces or deletes in the history of the file's
+/// folder (FileHistory, SaveHistory), for a player to get back. Keeping is never allowed to fail
+/// or hold up the change: what goes wrong with it is logged, and the change goes on.
+enum class History
+{
+    Off,
+    Keep
+};
+
 /// Replaces the file's whole content with text (and the line end), atomically and durably:
 /// after a crash or a failure the file holds either its old content or the new one. A link that
 /// stays inside the folder is kept and the file it leads to replaced. The replacement keeps
 /// the old file's permission bits (never set-id or sticky bits). False, logged, and nothing
 /// changed, on failure, for a link leading out or nowhere, and for a file without the owner's
 /// write permission.
-bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd = LineEnd::None);
+bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd = LineEnd::None,
+                    History history = History::Off);
+
+/// As WriteWholeFile, with bytes stored as they are: a kept version goes back unchanged, in
+/// whatever encoding it was written.
+bool WriteWholeBytes(const QString& path, QByteArrayView bytes, History history = History::Off);
 
 /// Deletes the file durably; a link is removed, never the file it leads to. False, logged, when
 /// there was none, it is read-only (no write permission for its owner) or it could not be
 /// deleted.
-bool DeleteFile(const QString& path);
+bool DeleteFile(const QString& path, History history = History::Off);
 
 /// The name of the entry of folder (not a folder itself) that is fileName regardless of letter
 /// case: fileName itself when it exists, else the lowest in byte order of those whose
@@ -63,6 +79,12 @@ QString FindFileIgnoringCase(const QString& folder, const QString& fileName);
 /// file names: the same number of UTF-16 units, and equal capitals are what "regardless of
 /// letter case" means for every name this toolkit matches.
 QString CapitalsOf(QStringView name);
+
+/// A path or name as the platform's file operations (FileSystem, FileHistory) take it: the
+/// file-name encoding's bytes, UTF-8 on Windows.
+std::string NativePath(const QString& path);
+/// The text of a path or name those operations give back.
+QString FromNativePath(const std::string& path);
 
 /// Removes the temporaries that saves cut off by a crash left in folder (those of processes that
 /// no longer run); the number removed.

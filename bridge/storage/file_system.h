@@ -67,14 +67,70 @@ bool isFile(const std::string& path);
 /// maxBytes or (on Windows) hidden or a system file is refused.
 Outcome readFile(const std::string& path, std::int64_t maxBytes, std::string& bytes);
 
+/// Keeps the content that a replacement or a deletion does away with (the history of saves,
+/// file_history.h). keep() is called at most once, just before the content goes: by then
+/// everything that could refuse the change has been checked and the new content is on disk, so
+/// what is kept is exactly what the change does away with. Nothing it does can stop the change.
+class KeepOld
+{
+public:
+    virtual ~KeepOld() = default;
+    /// contentPath: the stored file itself, or the file inside the folder that a link in its
+    /// place leads to; a regular file either way.
+    virtual void keep(const std::string& contentPath) = 0;
+    /// The change failed after keep(): the content stays where it was, so what was kept of it
+    /// is no earlier version.
+    virtual void discard() = 0;
+};
+
 /// Replaces the file's whole content atomically and durably: after a crash, a power cut or a
 /// failure the file holds either its old content or the new one. An existing file keeps its
-/// name as spelled on disk and its permissions; a read-only one is refused and left alone.
-Outcome replaceFile(const std::string& path, std::string_view bytes);
+/// name as spelled on disk and its permissions; a read-only one is refused and left alone. The
+/// old content of an existing regular file is handed to keepOld, when given, before it goes.
+Outcome replaceFile(const std::string& path, std::string_view bytes, KeepOld* keepOld = nullptr);
 
 /// Deletes the file durably; a link is removed, never what it leads to. A read-only file is
-/// refused.
-Outcome deleteFile(const std::string& path);
+/// refused. What goes is handed to keepOld, when given: the file, or the file inside the folder
+/// that a link leads to (which stays where it is).
+Outcome deleteFile(const std::string& path, KeepOld* keepOld = nullptr);
+
+/// As deleteFile, without waiting for the folder to reach the disk: for a version pruned from
+/// the history, which the next save prunes again should a power cut bring it back. The wait
+/// was a third of what the history added to a save.
+Outcome pruneFile(const std::string& path);
+
+/// What an entry is.
+struct EntryStatus
+{
+    enum class Type
+    {
+        File,
+        Folder,
+        Link,
+        /// A device, a pipe, a socket.
+        Other
+    };
+    Type type = Type::Other;
+    /// Bytes, for a file.
+    std::int64_t size = 0;
+    /// As writeTime.
+    std::uint64_t writeTicks = 0;
+};
+
+/// What the entry at path is, without following a link in its place (folders on the way are
+/// followed), or with followLinkInside, the file such a link leads to while that lies inside the
+/// link's folder, as stored files are read. On Windows a link is never followed.
+Outcome entryStatus(const std::string& path, EntryStatus& status, bool followLinkInside = false);
+
+/// Makes the folder unless it exists; refuses a link (never followed) or a file in its place.
+Outcome makeFolder(const std::string& path);
+
+/// Gives the regular file at from a second name, to, in an existing folder: a hard link, or where
+/// the file system makes none, a copy that keeps the write time and the permission bits,
+/// flushed to disk before it takes the name. A file with set-id or sticky bits is copied
+/// without them rather than linked. Never follows a link at from, never replaces an entry at
+/// to (refused, and to then exists). Done with a note when it had to copy.
+Outcome addName(const std::string& from, const std::string& to);
 
 /// The temporaries that saves cut off by a crash left in folder (those of processes that no
 /// longer run) are removed; the paths removed, and what could not be removed in problems.

@@ -4,6 +4,7 @@
 #include "bridge/storage/file_system_shared.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -160,6 +161,20 @@ bool statEntry(int folderFd, const std::string& name, struct stat* status)
     return ::fstatat(folderFd, name.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+/// A time of the file system in 100-ns intervals since 1601; refused when it cannot be counted so.
+Outcome ticksOf(const decltype(stat::st_mtim)& time, std::uint64_t& ticks)
+{
+    const std::int64_t seconds = time.tv_sec;
+    if (seconds < -kSecondsFrom1601To1970)
+        return Outcome::refused("its write time lies before 1601");
+    const auto sinceEpoch = std::uint64_t(seconds + kSecondsFrom1601To1970);
+    const auto fraction = std::uint64_t(time.tv_nsec) / 100;
+    if (sinceEpoch > (std::numeric_limits<std::uint64_t>::max() - fraction) / kTicksPerSecond)
+        return Outcome::refused("its write time lies too far ahead");
+    ticks = sinceEpoch * kTicksPerSecond + fraction;
+    return {};
+}
+
 /// Opens a folder to work relative to it, so that the entries looked at and the entries
 /// changed are in the same folder.
 int openFolder(const std::string& folder)
@@ -286,15 +301,7 @@ Outcome writeTime(const std::string& path, std::uint64_t& ticks)
     }
     if (S_ISDIR(status.st_mode))
         return Outcome::refused("it is a folder");
-    const std::int64_t seconds = status.st_mtim.tv_sec;
-    if (seconds < -kSecondsFrom1601To1970)
-        return Outcome::refused("its write time lies before 1601");
-    const auto sinceEpoch = std::uint64_t(seconds + kSecondsFrom1601To1970);
-    const auto fraction = std::uint64_t(status.st_mtim.tv_nsec) / 100;
-    if (sinceEpoch > (std::numeric_limits<std::uint64_t>::max() - fraction) / kTicksPerSecond)
-        return Outcome::refused("its write time lies too far ahead");
-    ticks = sinceEpoch * kTicksPerSecond + fraction;
-    return {};
+    return ticksOf(status.st_mtim, ticks);
 }
 
 bool isFile(const std::string& path)
@@ -329,7 +336,7 @@ Outcome readFile(const std::string& path, std::int64_t maxBytes, std::string& by
     return readToEnd(std::int64_t(status.st_size), maxBytes, readSome, bytes);
 }
 
-Outcome replaceFile(const std::string& path, std::string_view bytes)
+Outcome replaceFile(const std::string& path, std::string_view bytes, KeepOld* keepOld)
 {
     const SplitPath split = splitPath(path);
     StoredEntry entry{split.folder, split.name};
@@ -394,15 +401,24 @@ Outcome replaceFile(const std::string& path, std::string_view bytes)
         return fail("flushing to disk");
     if (!fd.close())
         return fail("closing");
+    const bool keeping = keepOld && targetExists && S_ISREG(target.st_mode);
+    if (keeping)
+        keepOld->keep(entry.folder + '/' + entry.name);
     // Relative to the folder's descriptor: the entry replaced is in the folder that was
     // examined, whatever happens to the path meanwhile. A rename replaces a link planted since
     // then; it never writes through one.
-    if (::renameat(folder.get(), temporary.c_str(), folder.get(), entry.name.c_str()) != 0)
-        return fail("replacing");
+    if (::renameat(folder.get(), temporary.c_str(), folder.get(), entry.name.c_str()) != 0) {
+        Outcome failed = fail("replacing");
+        if (keeping)
+            keepOld->discard();
+        return failed;
+    }
     return syncFolder(folder.get());
 }
 
-Outcome deleteFile(const std::string& path)
+namespace {
+
+Outcome deleteEntry(const std::string& path, KeepOld* keepOld, bool flush)
 {
     const SplitPath split = splitPath(path);
     const FileDescriptor folder(openFolder(split.folder));
@@ -416,10 +432,189 @@ Outcome deleteFile(const std::string& path)
         std::snprintf(mode, sizeof mode, "%o", unsigned(status.st_mode & 07777));
         return Outcome::refused(std::string("it is read-only (mode ") + mode + ")");
     }
+    // What a link inside the folder leads to stays, but the player loses it from sight all the
+    // same: it is kept as the deleted file's last version. A link leading out keeps nothing.
+    std::string content;
+    if (keepOld && S_ISREG(status.st_mode)) {
+        content = path;
+    } else if (keepOld && S_ISLNK(status.st_mode)) {
+        std::string ignored;
+        struct stat targetStatus = {};
+        const std::optional<StoredEntry> target = linkTargetInside(split.folder, path, &ignored);
+        if (target && ::stat((target->folder + '/' + target->name).c_str(), &targetStatus) == 0 &&
+            S_ISREG(targetStatus.st_mode))
+            content = target->folder + '/' + target->name;
+    }
+    if (!content.empty())
+        keepOld->keep(content);
     // A link goes, never the file it leads to, wherever that is.
-    if (::unlinkat(folder.get(), split.name.c_str(), 0) != 0)
-        return Outcome::failed("it cannot be deleted: " + errorText(errno));
-    return syncFolder(folder.get());
+    if (::unlinkat(folder.get(), split.name.c_str(), 0) != 0) {
+        const int error = errno;
+        if (!content.empty())
+            keepOld->discard();
+        return Outcome::failed("it cannot be deleted: " + errorText(error));
+    }
+    return flush ? syncFolder(folder.get()) : Outcome{};
+}
+
+} // namespace
+
+Outcome deleteFile(const std::string& path, KeepOld* keepOld)
+{
+    return deleteEntry(path, keepOld, true);
+}
+
+Outcome pruneFile(const std::string& path)
+{
+    return deleteEntry(path, nullptr, false);
+}
+
+Outcome entryStatus(const std::string& path, EntryStatus& status, bool followLinkInside)
+{
+    struct stat entry = {};
+    if (::lstat(path.c_str(), &entry) != 0)
+        return fromErrno(errno, "it cannot be found");
+    if (S_ISLNK(entry.st_mode) && followLinkInside) {
+        std::string reason;
+        const std::optional<StoredEntry> target =
+            linkTargetInside(splitPath(path).folder, path, &reason);
+        if (!target)
+            return Outcome::refused(reason);
+        if (::stat((target->folder + '/' + target->name).c_str(), &entry) != 0)
+            return fromErrno(errno, "the file it leads to cannot be examined");
+    }
+    status = {};
+    if (S_ISREG(entry.st_mode))
+        status.type = EntryStatus::Type::File;
+    else if (S_ISDIR(entry.st_mode))
+        status.type = EntryStatus::Type::Folder;
+    else if (S_ISLNK(entry.st_mode))
+        status.type = EntryStatus::Type::Link;
+    status.size = std::int64_t(entry.st_size);
+    // A time that cannot be counted from 1601 is left at 0, unknown; the entry is still what it is.
+    static_cast<void>(ticksOf(entry.st_mtim, status.writeTicks));
+    return {};
+}
+
+Outcome makeFolder(const std::string& path)
+{
+    // 0777 under the user's umask, as the data folder's files are made under it.
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return {};
+    if (errno != EEXIST)
+        return fromErrno(errno, "it cannot be made");
+    struct stat status = {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return fromErrno(errno, "it cannot be examined");
+    if (S_ISLNK(status.st_mode))
+        return Outcome::refused("it is a link, which is not followed");
+    if (!S_ISDIR(status.st_mode))
+        return Outcome::refused("a file stands in its place");
+    return {};
+}
+
+namespace {
+
+/// Copies the content, permission bits (never set-id or sticky) and write time of the regular
+/// file at from to a fresh temporary in to's folder, flushes it and gives it the name to, which
+/// must not exist.
+Outcome copyAs(const std::string& from, const std::string& to)
+{
+    const FileDescriptor source(
+        ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (source.get() < 0)
+        return fromErrno(errno, "it cannot be opened");
+    struct stat status = {};
+    if (::fstat(source.get(), &status) != 0)
+        return Outcome::failed("it cannot be examined: " + errorText(errno));
+    if (!S_ISREG(status.st_mode))
+        return Outcome::refused("it is not a regular file");
+
+    const SplitPath split = splitPath(to);
+    const FileDescriptor folder(openFolder(split.folder));
+    if (folder.get() < 0)
+        return fromErrno(errno, "its folder cannot be opened");
+    std::string temporary;
+    FileDescriptor fd(createTemporary(folder.get(), &temporary));
+    if (fd.get() < 0)
+        return Outcome::failed("no temporary file in " + split.folder + ": " + errorText(errno));
+    const auto fail = [&](const std::string& step, int error) {
+        if (fd.get() >= 0)
+            fd.close();
+        ::unlinkat(folder.get(), temporary.c_str(), 0);
+        return Outcome::failed(step + " failed: " + errorText(error));
+    };
+    std::string buffer(std::size_t{1} << 16, '\0');
+    for (;;) {
+        const ssize_t got = ::read(source.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail("reading", errno);
+        if (got == 0)
+            break;
+        if (!writeAll(fd.get(), buffer.data(), std::size_t(got)))
+            return fail("writing", errno);
+    }
+    const std::array<decltype(status.st_mtim), 2> times = {status.st_atim, status.st_mtim};
+    if (::fchmod(fd.get(), status.st_mode & 0777) != 0)
+        return fail("keeping the permissions", errno);
+    if (::futimens(fd.get(), times.data()) != 0)
+        return fail("keeping the write time", errno);
+    if (::fsync(fd.get()) != 0)
+        return fail("flushing to disk", errno);
+    if (!fd.close())
+        return fail("closing", errno);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(folder.get(), temporary.c_str(), folder.get(), split.name.c_str(),
+                    RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return fail("naming the copy", errno);
+#endif
+    // A file system that cannot refuse to replace in the rename itself: only one host writes
+    // the history, so a look first is enough there.
+    struct stat existing = {};
+    if (statEntry(folder.get(), split.name, &existing))
+        return fail("naming the copy", EEXIST);
+    if (::renameat(folder.get(), temporary.c_str(), folder.get(), split.name.c_str()) != 0)
+        return fail("naming the copy", errno);
+    return {};
+}
+
+} // namespace
+
+Outcome addName(const std::string& from, const std::string& to)
+{
+    struct stat status = {};
+    if (::lstat(from.c_str(), &status) != 0)
+        return fromErrno(errno, "it cannot be found");
+    if (!S_ISREG(status.st_mode))
+        return Outcome::refused("it is not a regular file");
+    // A link would share the bits with the kept version; a copy leaves them behind.
+    if ((status.st_mode & 07000) != 0) {
+        Outcome copied = copyAs(from, to);
+        if (copied.done())
+            copied.reason = "copied, to leave its set-id or sticky bits behind";
+        return copied;
+    }
+    // Without AT_SYMLINK_FOLLOW: a link planted at from since the look above is linked as
+    // itself, which no reader of the history follows.
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0)
+        return {};
+    const int error = errno;
+    if (error == EEXIST)
+        return Outcome::refused("the name is taken");
+    if (error == ENOENT || error == ENOTDIR)
+        return fromErrno(error, "it cannot be linked");
+    // No hard links here (a FAT drive, another file system mounted on the way, too many links):
+    // a copy holds the same content.
+    Outcome copied = copyAs(from, to);
+    if (copied.done())
+        copied.reason = "copied, as no hard link could be made: " + errorText(error);
+    else
+        copied.reason = "no hard link (" + errorText(error) + ") and no copy: " + copied.reason;
+    return copied;
 }
 
 std::uint64_t currentProcessId()

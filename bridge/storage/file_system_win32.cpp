@@ -318,7 +318,7 @@ Outcome readFile(const std::string& path, std::int64_t maxBytes, std::string& by
     return readToEnd(size, maxBytes, readSome, bytes);
 }
 
-Outcome replaceFile(const std::string& path, std::string_view bytes)
+Outcome replaceFile(const std::string& path, std::string_view bytes, KeepOld* keepOld)
 {
     SystemPath target;
     if (Outcome prepared = prepare(path, target); !prepared.done())
@@ -327,6 +327,8 @@ Outcome replaceFile(const std::string& path, std::string_view bytes)
     // The entry as it stands, under whatever letter case it has: a save of BOB.xml replaces
     // bob.xml and keeps that spelling.
     std::wstring destination = target.full;
+    // The old content's path as the history takes it, when there is one.
+    std::string existing;
     {
         WIN32_FIND_DATAW data{};
         const Search search(FindFirstFileExW(target.full.c_str(), FindExInfoBasic, &data,
@@ -339,6 +341,8 @@ Outcome replaceFile(const std::string& path, std::string_view bytes)
             if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
                 return readOnlyRefusal();
             destination = target.fullFolder + data.cFileName;
+            const std::wstring_view onDisk(data.cFileName);
+            existing = target.folder + '/' + toUtf8(onDisk.data(), int(onDisk.size()));
         } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
             return fromError(error, "its folder cannot be searched");
         }
@@ -380,13 +384,20 @@ Outcome replaceFile(const std::string& path, std::string_view bytes)
         return fail("flushing to disk");
     if (!file.close())
         return fail("closing");
+    const bool keeping = keepOld && !existing.empty();
+    if (keeping)
+        keepOld->keep(existing);
     if (!MoveFileExW(temporary.c_str(), destination.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return fail("replacing");
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        Outcome failed = fail("replacing");
+        if (keeping)
+            keepOld->discard();
+        return failed;
+    }
     return {};
 }
 
-Outcome deleteFile(const std::string& path)
+Outcome deleteFile(const std::string& path, KeepOld* keepOld)
 {
     SystemPath target;
     DWORD attributes = 0;
@@ -397,9 +408,163 @@ Outcome deleteFile(const std::string& path)
     // A link goes, never the file it leads to; a read-only link is the user's word as well.
     if (attributes & FILE_ATTRIBUTE_READONLY)
         return readOnlyRefusal();
-    if (!DeleteFileW(target.full.c_str()))
-        return fromError(GetLastError(), "it cannot be deleted");
+    // A link is never read through on Windows, so there is nothing of it to keep.
+    const bool keeping = keepOld && !isLink(attributes);
+    if (keeping)
+        keepOld->keep(path);
+    if (!DeleteFileW(target.full.c_str())) {
+        const DWORD error = GetLastError();
+        if (keeping)
+            keepOld->discard();
+        return fromError(error, "it cannot be deleted");
+    }
     return {};
+}
+
+Outcome pruneFile(const std::string& path)
+{
+    // Windows has no flush of a folder to leave out.
+    return deleteFile(path);
+}
+
+Outcome entryStatus(const std::string& path, EntryStatus& status, bool /*followLinkInside*/)
+{
+    SystemPath target;
+    if (Outcome prepared = prepare(path, target); !prepared.done())
+        return prepared;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(target.full.c_str(), GetFileExInfoStandard, &data))
+        return fromError(GetLastError(), "it cannot be found");
+    status = {};
+    if (isLink(data.dwFileAttributes))
+        status.type = EntryStatus::Type::Link;
+    else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        status.type = EntryStatus::Type::Folder;
+    else if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
+        status.type = EntryStatus::Type::Other;
+    else
+        status.type = EntryStatus::Type::File;
+    status.size = std::int64_t((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+    status.writeTicks = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                        data.ftLastWriteTime.dwLowDateTime;
+    return {};
+}
+
+Outcome makeFolder(const std::string& path)
+{
+    SystemPath target;
+    if (Outcome prepared = prepare(path, target); !prepared.done())
+        return prepared;
+    if (CreateDirectoryW(target.full.c_str(), nullptr))
+        return {};
+    const DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS)
+        return fromError(error, "it cannot be made");
+    const DWORD attributes = GetFileAttributesW(target.full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return fromError(GetLastError(), "it cannot be examined");
+    if (isLink(attributes))
+        return Outcome::refused(kLinkRefusal);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Outcome::refused("a file stands in its place");
+    return {};
+}
+
+namespace {
+
+bool isTakenError(DWORD error)
+{
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+/// Copies the content and write time of the regular file to a fresh temporary in to's folder,
+/// flushes it and gives it the name to, which must not exist.
+Outcome copyAs(const SystemPath& from, const SystemPath& to)
+{
+    const Handle source(CreateFileW(
+        from.full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!source.valid())
+        return fromError(GetLastError(), "it cannot be opened");
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileType(source.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(source.get(), &information) ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return Outcome::refused("it is not a regular file");
+
+    std::wstring temporary;
+    Handle file;
+    for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
+        std::wstring name;
+        toWide(temporaryName(), name);
+        temporary = to.fullFolder + name;
+        file.reset(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+        if (!file.valid() && !isTakenError(GetLastError()))
+            break;
+    }
+    if (!file.valid())
+        return fromError(GetLastError(), "no temporary file in " + to.folder);
+    const auto fail = [&](const char* step, DWORD error) {
+        if (file.valid())
+            file.close();
+        DeleteFileW(temporary.c_str());
+        return Outcome::failed(std::string(step) + " failed: " + errorText(error));
+    };
+    std::string buffer(std::size_t{1} << 16, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(source.get(), buffer.data(), DWORD(buffer.size()), &got, nullptr))
+            return fail("reading", GetLastError());
+        if (got == 0)
+            break;
+        DWORD written = 0;
+        for (DWORD done = 0; done < got; done += written) {
+            if (!WriteFile(file.get(), buffer.data() + done, got - done, &written, nullptr) ||
+                written == 0)
+                return fail("writing", GetLastError());
+        }
+    }
+    if (!SetFileTime(file.get(), nullptr, nullptr, &information.ftLastWriteTime))
+        return fail("keeping the write time", GetLastError());
+    if (!FlushFileBuffers(file.get()))
+        return fail("flushing to disk", GetLastError());
+    if (!file.close())
+        return fail("closing", GetLastError());
+    // Without MOVEFILE_REPLACE_EXISTING: an entry of that name stays as it is.
+    if (!MoveFileExW(temporary.c_str(), to.full.c_str(), MOVEFILE_WRITE_THROUGH))
+        return fail("naming the copy", GetLastError());
+    return {};
+}
+
+} // namespace
+
+Outcome addName(const std::string& from, const std::string& to)
+{
+    SystemPath source;
+    DWORD attributes = 0;
+    if (Outcome found = attributesOf(from, source, attributes); !found.done())
+        return found;
+    if (isLink(attributes) || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+        return Outcome::refused("it is not a regular file");
+    SystemPath target;
+    if (Outcome prepared = prepare(to, target); !prepared.done())
+        return prepared;
+    if (CreateHardLinkW(target.full.c_str(), source.full.c_str(), nullptr))
+        return {};
+    const DWORD error = GetLastError();
+    if (isTakenError(error))
+        return Outcome::refused("the name is taken");
+    if (isMissingError(error))
+        return fromError(error, "it cannot be linked");
+    // No hard links here (a FAT drive, another volume mounted on the way, too many links): a
+    // copy holds the same content.
+    Outcome copied = copyAs(source, target);
+    if (copied.done())
+        copied.reason = "copied, as no hard link could be made: " + errorText(error);
+    else
+        copied.reason = "no hard link (" + errorText(error) + ") and no copy: " + copied.reason;
+    return copied;
 }
 
 std::uint64_t currentProcessId()

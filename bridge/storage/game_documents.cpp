@@ -14,6 +14,8 @@ constexpr qsizetype kMinConfigDataLength = 5;
 const QString GameDocuments::DefaultHighScores = QStringLiteral(
     "<highscores><users><0>KingOfVantor</0></users><times><0>360000</0></times></highscores>");
 const QString GameDocuments::DefaultConfigData = QStringLiteral("testdata");
+const QString GameDocuments::HighScoresFileName = QStringLiteral("hs.dat");
+const QString GameDocuments::ConfigDataFileName = QStringLiteral("config.dat");
 
 GameDocuments::GameDocuments(QString saveFolder) : m_saveFolder(std::move(saveFolder))
 {}
@@ -42,25 +44,38 @@ QString GameDocuments::readDocument(const QString& fileName, qsizetype minLength
 
 bool GameDocuments::writeDocument(const QString& fileName, const QString& text)
 {
-    return FileHandler::WriteWholeFile(documentPath(fileName), text, FileHandler::LineEnd::CrLf);
+    return FileHandler::WriteWholeFile(documentPath(fileName), text, FileHandler::LineEnd::CrLf,
+                                       FileHandler::History::Keep);
 }
 
 QString GameDocuments::ReadHighScores() const
 {
-    return readDocument(QStringLiteral("hs.dat"), kMinHighScoresLength, DefaultHighScores);
+    return readDocument(HighScoresFileName, kMinHighScoresLength, DefaultHighScores);
 }
 
 bool GameDocuments::SaveHighScores(const QString& table)
 {
-    return writeDocument(QStringLiteral("hs.dat"), table);
+    return writeDocument(HighScoresFileName, table);
 }
 
 QString GameDocuments::ReadConfigData() const
 {
-    return readDocument(QStringLiteral("config.dat"), kMinConfigDataLength, DefaultConfigData);
+    return readDocument(ConfigDataFileName, kMinConfigDataLength, DefaultConfigData);
 }
 
 bool GameDocuments::WriteConfigData(const QString& data)
 {
-    return writeDocument(QStringLiteral("config.dat"), data);
+    return writeDocument(ConfigDataFileName, data);
+}
+
+bool GameDocuments::RestoreHighScores(const QByteArray& stored)
+{
+    return FileHandler::WriteWholeBytes(documentPath(HighScoresFileName), stored,
+                                        FileHandler::History::Keep);
+}
+
+bool GameDocuments::RestoreConfigData(const QByteArray& stored)
+{
+    return FileHandler::WriteWholeBytes(documentPath(ConfigDataFileName), stored,
+                                        FileHandler::History::Keep);
 }

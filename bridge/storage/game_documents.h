@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 /// The high-score table (hs.dat) and the game's configuration (config.dat): opaque text that
@@ -11,11 +12,19 @@ public:
 
     static const QString DefaultHighScores;
     static const QString DefaultConfigData;
+    /// The documents' files in the data folder, found there whatever their letter case.
+    static const QString HighScoresFileName;
+    static const QString ConfigDataFileName;
 
     QString ReadHighScores() const;
     bool SaveHighScores(const QString& table);
     QString ReadConfigData() const;
     bool WriteConfigData(const QString& data);
+
+    /// Put stored bytes back as the document, unchanged: for a version out of the history
+    /// (SaveHistory). Every change keeps the content it replaces in the data folder's history.
+    bool RestoreHighScores(const QByteArray& stored);
+    bool RestoreConfigData(const QByteArray& stored);
 
 private:
     /// The document's path, matched to an existing file regardless of letter case.

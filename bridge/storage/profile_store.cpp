@@ -8,6 +8,9 @@ namespace {
 
 constexpr qsizetype kProfileSuffixLength = 4; // ".xml"
 
+// A player who saved over, emptied or deleted a profile by mistake gets it back from there.
+constexpr FileHandler::History kHistory = FileHandler::History::Keep;
+
 /// True for the list of a folder without profiles, [""]: joined, it is the empty string.
 bool holdsNoProfile(const QStringList& fileNames)
 {
@@ -81,7 +84,8 @@ bool ProfileStore::CreatePlayer(const QString& name)
 {
     const std::optional<QString> path = profilePath(name, "CreatePlayer");
     // An existing profile is emptied on purpose: the game starts a player over this way.
-    return path && FileHandler::WriteWholeFile(*path, QStringView());
+    return path &&
+           FileHandler::WriteWholeFile(*path, QStringView(), FileHandler::LineEnd::None, kHistory);
 }
 
 QString ProfileStore::LoadLevelData(const QString& name) const
@@ -95,11 +99,17 @@ bool ProfileStore::SaveLevelData(const QString& name, const QString& data)
     const std::optional<QString> path = profilePath(name, "SaveLevelData");
     if (!path)
         return false;
-    return FileHandler::WriteWholeFile(*path, data, FileHandler::LineEnd::CrLf);
+    return FileHandler::WriteWholeFile(*path, data, FileHandler::LineEnd::CrLf, kHistory);
 }
 
 bool ProfileStore::DeletePlayer(const QString& name)
 {
     const std::optional<QString> path = profilePath(name, "DeletePlayer");
-    return path && FileHandler::DeleteFile(*path);
+    return path && FileHandler::DeleteFile(*path, kHistory);
+}
+
+bool ProfileStore::RestoreProfile(const QString& name, const QByteArray& stored)
+{
+    const std::optional<QString> path = profilePath(name, "RestoreProfile");
+    return path && FileHandler::WriteWholeBytes(*path, stored, kHistory);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,13 @@ public:
     bool SaveLevelData(const QString& name, const QString& data);
     /// Deletes the profile. False when there was nothing to delete or it could not be deleted.
     bool DeletePlayer(const QString& name);
+
+    /// Puts stored bytes back as the profile, unchanged, by the same name rules as the game's
+    /// commands: for a version out of the history (SaveHistory). False, logged, when nothing was
+    /// written.
+    bool RestoreProfile(const QString& name, const QByteArray& stored);
+
+    // Every change above keeps the content it replaces or deletes in the data folder's history.
 
     /// The list answer for profile file names in the folder's order and their write times
     /// (0 when unknown): the newest swapped into the first place, no other entry moved, each

@@ -134,7 +134,9 @@ class Contents(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         with open(desktop) as entry:
             lines = entry.read().splitlines()
-        for line in ("Name=Quillmoor", "Exec=quillmoor", "Icon=quillmoor", "Categories=Game;"):
+        for line in ("Name=Quillmoor", "Exec=quillmoor", "Icon=quillmoor", "Categories=Game;",
+                     "Actions=saves;", "[Desktop Action saves]", "Name=Saves",
+                     "Exec=quillmoor --saves"):
             self.assertIn(line, lines)
         with open(metainfo) as info:
             text = info.read()

@@ -1,7 +1,9 @@
 // A process killed at a random moment while it saves one profile after another must leave
-// every profile holding one complete version: never empty, cut off or mixed.
+// every profile holding one complete version: never empty, cut off or mixed; and its history
+// within its bounds, each kept version a complete one.
 
 #include "bridge/storage/profile_store.h"
+#include "bridge/storage/save_history.h"
 #include "tests/storage/level_version.h"
 #include "tests/storage/temp_folder.h"
 
@@ -53,11 +55,39 @@ pid_t startStorm(const QString& folder, quint64 firstSequence)
     return started ? pid : -1;
 }
 
+/// The profile's history after a kill: within its bounds at every moment, each version one
+/// complete save, newest first in the order they were saved, none newer than the profile, and
+/// nothing left of a version cut off.
+void expectWholeHistory(const TempFolder& folder, const SaveHistory& history,
+                        const QString& fileName, quint64 current)
+{
+    const std::optional<SaveHistory::SavedFile> file = history.savedFile(fileName);
+    ASSERT_TRUE(file);
+    ASSERT_LE(file->versions.size(), SaveHistory::MaxVersions) << fileName.toStdString();
+    qint64 bytes = 0;
+    quint64 newer = current;
+    for (const SaveHistory::Version& version : file->versions) {
+        bytes += version.size;
+        const std::optional<QString> text = history.readVersion(fileName, version.name);
+        ASSERT_TRUE(text) << version.name.toStdString();
+        const std::optional<quint64> sequence = LevelVersion::check(*text);
+        ASSERT_TRUE(sequence) << fileName.toStdString() << " keeps " << version.name.toStdString()
+                              << ", which is no complete version";
+        // Equal when the host died between keeping the version and replacing the file.
+        EXPECT_LE(*sequence, newer) << version.name.toStdString();
+        newer = *sequence;
+    }
+    EXPECT_TRUE(file->versions.size() <= 1 || bytes <= SaveHistory::MaxBytes) << bytes;
+    EXPECT_EQ(qsizetype(folder.entries(".history/" + fileName).size()), file->versions.size())
+        << "something else was left in the history";
+}
+
 TEST(CrashStormTest, EveryProfileHoldsOneCompleteVersionAfterEachKill)
 {
     TempFolder folder;
     ASSERT_TRUE(folder.isValid());
     ProfileStore store(folder.path());
+    const SaveHistory history(folder.path());
     std::vector<quint64> last(kProfiles);
     for (int p = 0; p < kProfiles; ++p)
         ASSERT_TRUE(store.SaveLevelData(QStringLiteral("p%1").arg(p), LevelVersion::make(last[p])));
@@ -86,9 +116,24 @@ TEST(CrashStormTest, EveryProfileHoldsOneCompleteVersionAfterEachKill)
             EXPECT_GE(*sequence, last[p]) << "profile p" << p << " after kill " << kill;
             versionsSeen += *sequence != last[p];
             last[p] = *sequence;
+            expectWholeHistory(folder, history, QStringLiteral("p%1.xml").arg(p), *sequence);
         }
     }
     EXPECT_GE(versionsSeen, kKills) << "the kills did not land in the middle of saves";
+    // How far the storms got depends on the machine's load: more saves after them, so that
+    // every history has had more versions than it keeps, whatever the kills left.
+    for (int p = 0; p < kProfiles; ++p) {
+        for (int save = 0; save <= SaveHistory::MaxVersions; ++save)
+            ASSERT_TRUE(
+                store.SaveLevelData(QStringLiteral("p%1").arg(p), LevelVersion::make(++last[p])));
+        expectWholeHistory(folder, history, QStringLiteral("p%1.xml").arg(p), last[p]);
+    }
+    for (int p = 0; p < kProfiles; ++p) {
+        const std::optional<SaveHistory::SavedFile> file =
+            history.savedFile(QStringLiteral("p%1.xml").arg(p));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->versions.size(), SaveHistory::MaxVersions) << "profile p" << p;
+    }
     QStringList players = store.GetPlayerList().split(u',');
     players.sort();
     EXPECT_EQ(players, (QStringList{"P0", "P1", "P2", "P3"}));

@@ -132,7 +132,9 @@ TEST_F(GameDocumentsFolderTest, EverySaveReplacesTheWholeDocument)
     ASSERT_TRUE(m_documents.WriteConfigData("volume=3"));
     EXPECT_EQ(m_documents.ReadHighScores(), QString("short table\r\n"));
     EXPECT_EQ(m_documents.ReadConfigData(), QString("volume=3\r\n"));
-    EXPECT_EQ(m_folder.entries(), (QStringList{"config.dat", "hs.dat"}));
+    // The table replaced went to the history.
+    EXPECT_EQ(m_folder.entries(), (QStringList{".history", "config.dat", "hs.dat"}));
+    EXPECT_EQ(m_folder.entries(".history"), QStringList{"hs.dat"});
 }
 
 TEST_F(GameDocumentsFolderTest, ReadsAWindows1252DocumentAndFindsItInAnyCase)
@@ -140,7 +142,9 @@ TEST_F(GameDocumentsFolderTest, ReadsAWindows1252DocumentAndFindsItInAnyCase)
     ASSERT_TRUE(m_folder.writeBytes("HS.DAT", "<0>Ren\xE9\x99</0>\r\n"));
     EXPECT_EQ(m_documents.ReadHighScores(), QString("<0>René™</0>\r\n"));
     ASSERT_TRUE(m_documents.SaveHighScores("<0>Zoë</0>"));
-    EXPECT_EQ(m_folder.entries(), QStringList{"HS.DAT"});
+    EXPECT_EQ(m_folder.entries(), (QStringList{".history", "HS.DAT"}));
+    // The history is named after the file as stored.
+    EXPECT_EQ(m_folder.entries(".history"), QStringList{"HS.DAT"});
 }
 
 TEST_F(GameDocumentsFolderTest, DocumentsTooLargeToCarryAreNeitherReadNorStored)
@@ -162,7 +166,8 @@ TEST_F(GameDocumentsFolderTest, DocumentsTooLargeToCarryAreNeitherReadNorStored)
     EXPECT_EQ(m_documents.ReadConfigData(), QString("volume=3\r\n"));
     EXPECT_TRUE(m_documents.WriteConfigData(QString(limit - 2, u'c')));
     EXPECT_EQ(m_documents.ReadConfigData().size(), limit);
-    EXPECT_EQ(m_folder.entries(), (QStringList{"config.dat", "hs.dat"}));
+    EXPECT_EQ(m_folder.entries(), (QStringList{".history", "config.dat", "hs.dat"}));
+    EXPECT_EQ(m_folder.entries(".history/config.dat").size(), 1) << "only the save that was made";
 }
 
 TEST_F(GameDocumentsFolderTest, MissingFolderGivesDefaultsAndSavesFail)

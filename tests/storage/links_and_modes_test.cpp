@@ -7,6 +7,7 @@
 #include "tests/storage/gtest_qt.h"
 #include "tests/storage/temp_folder.h"
 
+#include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,6 +34,27 @@ int modeOf(const QString& path)
 {
     struct stat status = {};
     return ::lstat(native(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+/// The versions the history of the data folder "a/save" holds of one stored file, taken out of a
+/// snapshot with the history's folders: their contents, oldest first, and whether the names
+/// say deleted.
+QList<std::pair<QByteArray, bool>> takeHistory(QMap<QString, QByteArray>& snapshot,
+                                               const QString& fileName)
+{
+    const QString folder = "a/save/.history/" + fileName;
+    QList<std::pair<QByteArray, bool>> versions;
+    for (const QString& key : snapshot.keys()) {
+        if (key.startsWith(folder + u'/'))
+            versions.append(
+                {snapshot.take(key), key.endsWith("-deleted.xml") || key.endsWith("-deleted.dat")});
+    }
+    snapshot.remove(folder);
+    const QStringList rest = snapshot.keys();
+    if (std::none_of(rest.begin(), rest.end(),
+                     [](const QString& key) { return key.startsWith("a/save/.history/"); }))
+        snapshot.remove("a/save/.history");
+    return versions;
 }
 
 bool holdsTemporaries(const QStringList& entries)
@@ -198,7 +220,11 @@ TEST_P(LinkTest, IsFollowedOnlyToAFileInsideTheFolder)
         auto expected = before;
         expected["a/save/" + c.insideFile] = "the movie's text\r\n";
         expected["a/save/" + fileNameOf(stored)] = "the movie's text\r\n";
-        EXPECT_EQ(m_root.snapshot(), expected);
+        // What it replaced is kept under the link's name, the name the game knows.
+        auto actual = m_root.snapshot();
+        EXPECT_EQ(takeHistory(actual, fileNameOf(stored)),
+                  (QList<std::pair<QByteArray, bool>>{{c.readsInside, false}}));
+        EXPECT_EQ(actual, expected);
     } else {
         EXPECT_EQ(m_root.snapshot(), before);
         // Creating a profile would empty whatever the link leads to.
@@ -242,7 +268,12 @@ TEST_F(StoredFileTest, DeletingALinkRemovesTheLinkAndNeverWhatItLeadsTo)
     auto expected = before;
     expected.remove("a/save/alice.xml");
     expected.remove("a/save/bob.xml");
-    EXPECT_EQ(m_root.snapshot(), expected);
+    // The player no longer sees bob's level, so it is kept; nothing is kept from outside.
+    auto actual = m_root.snapshot();
+    EXPECT_EQ(takeHistory(actual, "bob.xml"),
+              (QList<std::pair<QByteArray, bool>>{{"inside text, for the movie\r\n", true}}));
+    EXPECT_EQ(takeHistory(actual, "alice.xml"), (QList<std::pair<QByteArray, bool>>{}));
+    EXPECT_EQ(actual, expected);
 }
 
 TEST_F(StoredFileTest, TheListNamesALinkLeadingOutButTakesNoTimeFromWhatItLeadsTo)

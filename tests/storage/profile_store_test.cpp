@@ -181,7 +181,9 @@ TEST_F(ProfileStoreTest, CreateMakesAnEmptyProfileOrEmptiesAnExistingOne)
     ASSERT_TRUE(m_store.SaveLevelData("bob", "<level/>"));
     ASSERT_TRUE(m_store.CreatePlayer("bob"));
     ASSERT_TRUE(m_store.CreatePlayer("carol"));
-    EXPECT_EQ(m_root.entries("a/save"), (QStringList{"bob.xml", "carol.xml"}));
+    // The emptied profile's level went to the history.
+    EXPECT_EQ(m_root.entries("a/save"), (QStringList{".history", "bob.xml", "carol.xml"}));
+    EXPECT_EQ(m_root.entries("a/save/.history"), QStringList{"bob.xml"});
     EXPECT_EQ(stored("bob.xml"), QByteArray(""));
     EXPECT_EQ(stored("carol.xml"), QByteArray(""));
     EXPECT_EQ(m_store.LoadLevelData("bob"), QString());
@@ -193,7 +195,8 @@ TEST_F(ProfileStoreTest, DeleteRemovesOnlyThatProfile)
     ASSERT_TRUE(m_store.SaveLevelData("carol", "2"));
     EXPECT_TRUE(m_store.DeletePlayer("bob"));
     EXPECT_FALSE(m_store.DeletePlayer("bob"));
-    EXPECT_EQ(m_root.entries("a/save"), QStringList{"carol.xml"});
+    EXPECT_EQ(m_root.entries("a/save"), (QStringList{".history", "carol.xml"}));
+    EXPECT_EQ(m_root.entries("a/save/.history"), QStringList{"bob.xml"});
 }
 
 struct CaseMatchCase
@@ -215,15 +218,18 @@ TEST_P(ProfileCaseTest, EveryCommandFindsTheFileWhateverTheCaseAndKeepsItsName)
     EXPECT_EQ(m_store.LoadLevelData(c.gameName), QString("first\r\n"));
 
     ASSERT_TRUE(m_store.SaveLevelData(c.gameName, "second"));
-    EXPECT_EQ(m_root.entries("a/save"), QStringList{c.fileName});
+    EXPECT_EQ(m_root.entries("a/save"), (QStringList{".history", c.fileName}));
     EXPECT_EQ(stored(c.fileName), QByteArray("second\r\n"));
 
     ASSERT_TRUE(m_store.CreatePlayer(c.gameName));
-    EXPECT_EQ(m_root.entries("a/save"), QStringList{c.fileName});
+    EXPECT_EQ(m_root.entries("a/save"), (QStringList{".history", c.fileName}));
     EXPECT_EQ(stored(c.fileName), QByteArray(""));
 
     EXPECT_TRUE(m_store.DeletePlayer(c.gameName));
-    EXPECT_EQ(m_root.entries("a/save"), QStringList());
+    EXPECT_EQ(m_root.entries("a/save"), QStringList{".history"});
+    // One history, under the file's own name, however the game spelled it.
+    EXPECT_EQ(m_root.entries("a/save/.history"), QStringList{c.fileName});
+    EXPECT_EQ(m_root.entries("a/save/.history/" + c.fileName).size(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -266,7 +272,9 @@ TEST_P(ProfilesKeptApartTest, NoCommandReachesTheOtherProfile)
     ASSERT_TRUE(m_store.CreatePlayer(c.gameName));
     ASSERT_TRUE(m_store.SaveLevelData(c.gameName, "new"));
 
-    EXPECT_EQ(m_root.entries("a/save"), sortedNames({c.existing + ".xml", c.gameName + ".xml"}));
+    EXPECT_EQ(m_root.entries("a/save"),
+              sortedNames({".history", c.existing + ".xml", c.gameName + ".xml"}));
+    EXPECT_EQ(m_root.entries("a/save/.history"), QStringList{c.gameName + ".xml"});
     EXPECT_EQ(stored(c.existing + ".xml"), QByteArray("kept\r\n"));
     EXPECT_EQ(stored(c.gameName + ".xml"), QByteArray("new\r\n"));
     EXPECT_EQ(m_store.LoadLevelData(c.existing), QString("kept\r\n"));
@@ -328,7 +336,8 @@ TEST_P(UnusualProfileNameTest, WorksLikeAnyOther)
     EXPECT_EQ(m_store.GetPlayerList(), name.toUpper());
     EXPECT_EQ(m_store.LoadLevelData(name.toUpper()), QString("<level n=\"1\"/>\r\n"));
     EXPECT_TRUE(m_store.DeletePlayer(name));
-    EXPECT_EQ(m_root.entries("a/save"), QStringList());
+    EXPECT_EQ(m_root.entries("a/save"), QStringList{".history"});
+    EXPECT_EQ(m_root.entries("a/save/.history"), QStringList{name + ".xml"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnusualProfileNameTest, ::testing::ValuesIn(acceptedNames()),

@@ -1,8 +1,12 @@
-// A full disk and a read-only folder, on a small tmpfs of their own. Mounting needs root (as
-// in CI); elsewhere these tests are skipped with the reason.
+// A full disk and a read-only folder, on a small tmpfs of their own, and a history of the saves
+// that cannot be written. Mounting needs root (as in CI); elsewhere these tests are skipped with
+// the reason.
 
 #include "bridge/storage/game_documents.h"
 #include "bridge/storage/profile_store.h"
+#include "bridge/storage/save_history.h"
+#include "tests/storage/gtest_qt.h"
+#include "tests/storage/log_capture.h"
 #include "tests/storage/temp_folder.h"
 
 #include <cerrno>
@@ -100,5 +104,84 @@ TEST_F(ReadOnlyFolderTest, ChangesFailAndReadsGoOn)
     EXPECT_EQ(m_folder.snapshot(), before);
     expectOldContentReadable();
 }
+
+// ---- A history that cannot be kept ---------------------------------------------------------
+
+struct BrokenHistoryCase
+{
+    const char* label;
+    const char* options; // of the tmpfs mounted on .history
+    bool readOnly;
+    const char* reason; // as logged
+    int notKept;        // of the five changes
+};
+
+class BrokenHistoryTest : public MountedFolderTest,
+                          public ::testing::WithParamInterface<BrokenHistoryCase>
+{
+protected:
+    void TearDown() override
+    {
+        if (m_historyMounted)
+            ::umount2(QFile::encodeName(m_folder.path(".history")).constData(), MNT_DETACH);
+        MountedFolderTest::TearDown();
+    }
+
+    bool m_historyMounted = false;
+};
+
+TEST_P(BrokenHistoryTest, NeverStopsTheSaveAndSaysWhy)
+{
+    const BrokenHistoryCase& c = GetParam();
+    if (!m_mounted)
+        GTEST_SKIP();
+    const QByteArray history = QFile::encodeName(m_folder.path(".history"));
+    ASSERT_TRUE(m_folder.makeFolder(".history"));
+    // Another file system: no version is linked there, every one is copied.
+    ASSERT_EQ(::mount("tmpfs", history.constData(), "tmpfs", MS_NOSUID | MS_NODEV, c.options), 0)
+        << std::strerror(errno);
+    m_historyMounted = true;
+    if (c.readOnly) {
+        ASSERT_EQ(::mount(nullptr, history.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr),
+                  0)
+            << std::strerror(errno);
+    }
+    // The full history has room for this first version alone.
+    const QString level(8000, u'l');
+    ASSERT_TRUE(m_profiles.SaveLevelData("bob", level));
+    LogCapture log;
+
+    EXPECT_TRUE(m_profiles.SaveLevelData("bob", "new level"));
+    EXPECT_TRUE(m_profiles.CreatePlayer("bob"));
+    EXPECT_TRUE(m_documents.SaveHighScores("new scores table"));
+    EXPECT_TRUE(m_documents.WriteConfigData("new config"));
+    EXPECT_TRUE(m_profiles.DeletePlayer("bob"));
+
+    EXPECT_EQ(m_profiles.GetPlayerList(), QString());
+    EXPECT_EQ(m_documents.ReadHighScores(), QString("new scores table\r\n"));
+    EXPECT_EQ(m_documents.ReadConfigData(), QString("new config\r\n"));
+    // One warning for each version not kept, with the reason and the save going on.
+    QStringList warned = log.warnings().filter(c.reason);
+    EXPECT_EQ(warned.filter("the change itself went ahead").size(), c.notKept)
+        << log.warnings().join(u'\n').toStdString();
+    // Whatever fit in the full history is whole, and nothing is left of what did not.
+    for (const SaveHistory::SavedFile& file : SaveHistory(m_folder.path()).savedFiles()) {
+        for (const SaveHistory::Version& version : file.versions) {
+            EXPECT_TRUE(SaveHistory(m_folder.path()).readVersion(file.fileName, version.name))
+                << version.name.toStdString();
+        }
+    }
+    for (const QString& folder : m_folder.entries(".history")) {
+        for (const QString& entry : m_folder.entries(".history/" + folder))
+            EXPECT_FALSE(entry.startsWith(".qlmr-save-")) << entry.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrokenHistoryTest,
+    ::testing::Values(BrokenHistoryCase{"ReadOnly", "size=64k", true, "Read-only file system", 5},
+                      // The emptied profile, deleted last, takes no room to keep.
+                      BrokenHistoryCase{"Full", "size=4k", false, "No space left on device", 4}),
+    ByLabel());
 
 } // namespace

@@ -96,9 +96,15 @@ private:
     {
         for (const QString& name : entries(relative)) {
             const QString entry = relative.isEmpty() ? name : relative + u'/' + name;
-            if (QFileInfo(path(entry)).isDir()) {
+            // Through links, as the storage sees them; a pipe is never opened, which would wait
+            // for a writer.
+            struct stat status = {};
+            const bool found = ::stat(QFile::encodeName(path(entry)).constData(), &status) == 0;
+            if (found && S_ISDIR(status.st_mode)) {
                 all->insert(entry, QByteArrayLiteral("<folder>"));
                 collect(entry, all);
+            } else if (found && !S_ISREG(status.st_mode)) {
+                all->insert(entry, QByteArrayLiteral("<not a file>"));
             } else {
                 all->insert(entry, readBytes(entry));
             }

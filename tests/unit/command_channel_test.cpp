@@ -143,8 +143,9 @@ TEST_F(CommandChannelTest, EachCommandReachesItsOwnBranch)
         EXPECT_EQ(player.documents, c.documents) << c.command << " " << c.args;
         EXPECT_EQ(requests, c.requests) << c.command << " " << c.args;
     }
-    // The writing commands reached the disk: what is left is what they wrote last.
-    EXPECT_EQ(filesInFolder(), (QStringList{"config.dat", "hs.dat"}));
+    // The writing commands reached the disk: what is left is what they wrote last, and the
+    // profile they replaced and deleted is kept out of the game's sight.
+    EXPECT_EQ(filesInFolder(), (QStringList{".history", "config.dat", "hs.dat"}));
     EXPECT_TRUE(warnings.empty());
 }
 

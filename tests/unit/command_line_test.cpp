@@ -45,6 +45,8 @@ TEST(CommandLine, MistakesAreRefusedWithTheReason)
         {{"--trace", "--movie-vars"}, "Missing value after"},
         {{"--movie-vars", "a=1", "--movie-vars", "b=2"}, "more than once"},
         {{"--remote-debugging-port=9222"}, "Unknown option"},
+        {{"--saves", "--trace"}, "starts no game"},
+        {{"--movie-vars", "a=1", "--saves"}, "starts no game"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -60,4 +62,7 @@ TEST(CommandLine, VersionIsShownAsTheGameWritesIt)
     EXPECT_EQ(displayVersion(QStringLiteral("3.14.0.1234")), QStringLiteral("3.14.1234"));
     EXPECT_EQ(parse({"--version"}).action, HostCommandLine::Action::ShowVersion);
     EXPECT_EQ(parse({"-h", "--trace"}).action, HostCommandLine::Action::ShowHelp);
+    EXPECT_EQ(parse({"--saves"}).action, HostCommandLine::Action::ShowSaves);
+    EXPECT_EQ(parse({"-display", ":3", "--saves"}).action, HostCommandLine::Action::ShowSaves);
+    EXPECT_TRUE(HostCommandLine::helpText(QStringLiteral("quillmoor")).contains(u"--saves"));
 }

@@ -1,0 +1,216 @@
+#include "form/saves_window.h"
+
+#include "shell/single_instance.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QXmlStreamReader>
+
+Q_LOGGING_CATEGORY(lcSaves, "quillmoor.saves")
+
+namespace {
+
+// The item data that say which file and version a row is.
+constexpr int FileRole = Qt::UserRole;
+constexpr int VersionRole = Qt::UserRole + 1;
+// A save's name as the window calls it.
+constexpr int TitleRole = Qt::UserRole + 2;
+
+QString shownSize(qint64 bytes)
+{
+    return bytes < 0 ? QString() : QLocale().formattedDataSize(bytes);
+}
+
+QString shownTime(const QDateTime& utc)
+{
+    if (!utc.isValid())
+        return QString();
+    // To the second: a game saves several times a minute.
+    const QDateTime local = utc.toLocalTime();
+    return QLocale().toString(local.date(), QLocale::ShortFormat) + u' ' +
+           local.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString titleOf(const SaveHistory::SavedFile& file)
+{
+    switch (file.kind) {
+    case SaveHistory::Kind::HighScores:
+        return QStringLiteral("High scores");
+    case SaveHistory::Kind::ConfigData:
+        return QStringLiteral("Game settings");
+    case SaveHistory::Kind::Profile:
+        break;
+    }
+    return QStringLiteral("Player %1").arg(file.playerName.toUpper());
+}
+
+} // namespace
+
+SavesWindow::SavesWindow(QString dataFolder, SingleInstance& instance, QWidget* parent)
+    : QWidget(parent), m_dataFolder(std::move(dataFolder)), m_history(m_dataFolder),
+      m_instance(instance)
+{
+    setWindowTitle(QStringLiteral("Quillmoor saves"));
+    resize(720, 460);
+
+    auto* intro = new QLabel(QStringLiteral(
+        "Each time the game replaces or deletes a save, it keeps the version before. Choose "
+        "one and bring it back with Restore; the save it replaces is kept in turn."));
+    intro->setWordWrap(true);
+
+    m_list = new QTreeWidget(this);
+    m_list->setColumnCount(3);
+    m_list->setHeaderLabels(
+        {QStringLiteral("Save"), QStringLiteral("Size"), QStringLiteral("What it holds")});
+    m_list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &SavesWindow::updateButtons);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { restoreSelected(); });
+
+    m_status = new QLabel(this);
+    m_status->setWordWrap(true);
+    m_restore = new QPushButton(QStringLiteral("&Restore"), this);
+    connect(m_restore, &QPushButton::clicked, this, &SavesWindow::restoreSelected);
+    auto* openFolder = new QPushButton(QStringLiteral("Open saves folder"), this);
+    connect(openFolder, &QPushButton::clicked, this, [this] {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(m_dataFolder)))
+            m_status->setText(QStringLiteral("The saves folder could not be opened: %1")
+                                  .arg(QDir::toNativeSeparators(m_dataFolder)));
+    });
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_restore);
+    buttons->addWidget(openFolder);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_status);
+    layout->addLayout(buttons);
+
+    // A game may start or end while the window is open.
+    m_gameWatch = new QTimer(this);
+    m_gameWatch->setInterval(2000);
+    connect(m_gameWatch, &QTimer::timeout, this, [this] {
+        const bool runs = !m_instance.holdWhileNoGameRuns();
+        m_instance.release();
+        if (runs != m_gameRuns)
+            refresh();
+    });
+    m_gameWatch->start();
+    refresh();
+    // The keyboard starts on the list: arrows choose a version, Alt+R brings it back.
+    if (!m_list->currentItem() && m_list->topLevelItemCount() > 0)
+        m_list->setCurrentItem(m_list->topLevelItem(0));
+    m_list->setFocus();
+}
+
+QString SavesWindow::summaryOf(const QString& text)
+{
+    // The game's profile is XML of its own making; what its first element says of itself is
+    // what a player may recognise ("level n=3"). Anything else shows its first words.
+    QXmlStreamReader xml(text);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        QStringList parts{xml.name().toString()};
+        for (const QXmlStreamAttribute& attribute : xml.attributes())
+            parts.append(attribute.name().toString() + u'=' + attribute.value().toString());
+        return parts.join(u' ').left(80);
+    }
+    QString words = text;
+    words.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+    return words.trimmed().left(80);
+}
+
+void SavesWindow::refresh()
+{
+    m_gameRuns = !m_instance.holdWhileNoGameRuns();
+    m_instance.release();
+    const QString selectedFile =
+        m_list->currentItem() ? m_list->currentItem()->data(0, FileRole).toString() : QString();
+    const QString selectedVersion =
+        m_list->currentItem() ? m_list->currentItem()->data(0, VersionRole).toString() : QString();
+    m_list->clear();
+    const QList<SaveHistory::SavedFile> files = m_history.savedFiles();
+    for (const SaveHistory::SavedFile& file : files) {
+        auto* top = new QTreeWidgetItem(m_list);
+        top->setText(0, titleOf(file) + (file.exists ? QString() : QStringLiteral(" (deleted)")));
+        top->setText(1, file.exists ? shownSize(file.size) : QString());
+        top->setText(2, file.exists ? QStringLiteral("now, saved %1").arg(shownTime(file.writtenAt))
+                                    : QString());
+        top->setData(0, FileRole, file.fileName);
+        top->setData(0, TitleRole, titleOf(file));
+        for (const SaveHistory::Version& version : file.versions) {
+            auto* row = new QTreeWidgetItem(top);
+            row->setText(0, shownTime(version.keptAt) +
+                                (version.deleted ? QStringLiteral(", deleted") : QString()));
+            row->setText(1, shownSize(version.size));
+            if (file.kind == SaveHistory::Kind::Profile && version.size == 0) {
+                row->setText(2, QStringLiteral("(empty: a new player)"));
+            } else if (file.kind == SaveHistory::Kind::Profile) {
+                if (const auto text = m_history.readVersion(file.fileName, version.name))
+                    row->setText(2, summaryOf(*text));
+            }
+            row->setData(0, FileRole, file.fileName);
+            row->setData(0, VersionRole, version.name);
+            if (file.fileName == selectedFile && version.name == selectedVersion)
+                m_list->setCurrentItem(row);
+        }
+        top->setExpanded(true);
+    }
+    if (files.isEmpty())
+        m_status->setText(QStringLiteral("No save has been kept yet."));
+    else if (m_gameRuns)
+        m_status->setText(QStringLiteral(
+            "The game is running: close it to bring a save back, or it would write over it."));
+    else if (!m_status->text().startsWith(u"Brought back"))
+        m_status->clear();
+    updateButtons();
+}
+
+void SavesWindow::updateButtons()
+{
+    const QTreeWidgetItem* item = m_list->currentItem();
+    m_restore->setEnabled(!m_gameRuns && item && !item->data(0, VersionRole).toString().isEmpty());
+}
+
+void SavesWindow::restoreSelected()
+{
+    const QTreeWidgetItem* item = m_list->currentItem();
+    if (!item)
+        return;
+    const QString file = item->data(0, FileRole).toString();
+    const QString version = item->data(0, VersionRole).toString();
+    if (version.isEmpty())
+        return;
+    // No game may start while the save goes back.
+    if (!m_instance.holdWhileNoGameRuns()) {
+        refresh();
+        return;
+    }
+    const bool restored = m_history.restore(file, version);
+    m_instance.release();
+    qCInfo(lcSaves).noquote() << (restored ? "brought back" : "could not bring back") << file
+                              << version;
+    m_status->setText(restored
+                          ? QStringLiteral("Brought back %1 as it was on %2.")
+                                .arg(item->parent() ? item->parent()->text(0) : file, item->text(0))
+                          : QStringLiteral("That version could not be brought back; the "
+                                           "game's log says why."));
+    refresh();
+}
