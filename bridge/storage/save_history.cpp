@@ -200,12 +200,13 @@ std::optional<SaveHistory::SavedFile> SaveHistory::savedFile(const QString& file
     return file;
 }
 
-std::optional<QString> SaveHistory::readVersion(const QString& fileName,
-                                                const QString& versionName) const
+std::optional<QByteArray> SaveHistory::versionBytes(const QString& fileName,
+                                                    const QString& versionName,
+                                                    const char* doing) const
 {
     if (!kindOf(fileName)) {
-        qCWarning(lcStorage) << "history: not reading a version of" << fileName
-                             << ": it is no file the game saves";
+        qCWarning(lcStorage).nospace() << "history: not " << doing << " " << fileName
+                                       << ": it is no file the game saves; nothing was touched";
         return std::nullopt;
     }
     std::string bytes;
@@ -214,43 +215,39 @@ std::optional<QString> SaveHistory::readVersion(const QString& fileName,
                                  NativePath(versionName), FileHistory::Limits{}, bytes);
     if (!read.done()) {
         qCWarning(lcStorage).nospace()
-            << "history: not reading " << versionName << " of " << fileName << ": "
-            << qUtf8Printable(FromNativePath(read.reason));
+            << "history: not " << doing << " " << versionName << " of " << fileName << ": "
+            << qUtf8Printable(FromNativePath(read.reason)) << "; nothing was touched";
         return std::nullopt;
     }
-    return StoredText::decode(QByteArray::fromStdString(bytes));
+    return QByteArray::fromStdString(bytes);
+}
+
+std::optional<QString> SaveHistory::readVersion(const QString& fileName,
+                                                const QString& versionName) const
+{
+    const std::optional<QByteArray> bytes = versionBytes(fileName, versionName, "reading");
+    if (!bytes)
+        return std::nullopt;
+    return StoredText::decode(*bytes);
 }
 
 bool SaveHistory::restore(const QString& fileName, const QString& versionName)
 {
-    const std::optional<Kind> kind = kindOf(fileName);
-    if (!kind) {
-        qCWarning(lcStorage) << "history: not restoring" << fileName
-                             << ": it is no file the game saves; nothing was touched";
+    const std::optional<QByteArray> stored = versionBytes(fileName, versionName, "restoring");
+    if (!stored)
         return false;
-    }
-    std::string bytes;
-    const FileSystem::Outcome read =
-        FileHistory::readVersion(NativePath(m_dataFolder), NativePath(fileName),
-                                 NativePath(versionName), FileHistory::Limits{}, bytes);
-    if (!read.done()) {
-        qCWarning(lcStorage).nospace()
-            << "history: not restoring " << versionName << " of " << fileName << ": "
-            << qUtf8Printable(FromNativePath(read.reason)) << "; nothing was touched";
-        return false;
-    }
-    const QByteArray stored = QByteArray::fromStdString(bytes);
+    const Kind kind = *kindOf(fileName);
     bool restored = false;
-    switch (*kind) {
+    switch (kind) {
     case Kind::Profile:
         restored = ProfileStore(m_dataFolder)
-                       .RestoreProfile(fileName.chopped(kProfileSuffixLength), stored);
+                       .RestoreProfile(fileName.chopped(kProfileSuffixLength), *stored);
         break;
     case Kind::HighScores:
-        restored = GameDocuments(m_dataFolder).RestoreHighScores(stored);
+        restored = GameDocuments(m_dataFolder).RestoreHighScores(*stored);
         break;
     case Kind::ConfigData:
-        restored = GameDocuments(m_dataFolder).RestoreConfigData(stored);
+        restored = GameDocuments(m_dataFolder).RestoreConfigData(*stored);
         break;
     }
     if (restored)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -83,6 +84,10 @@ public:
     static std::optional<Kind> kindOf(const QString& fileName);
 
 private:
+    /// A version's bytes as stored; nothing, logged with what was being done, when the file is
+    /// none the game saves or the version cannot be read.
+    std::optional<QByteArray> versionBytes(const QString& fileName, const QString& versionName,
+                                           const char* doing) const;
     /// The file's entry: its versions and its current state.
     SavedFile describe(const QString& fileName, Kind kind) const;
 
