@@ -1,6 +1,7 @@
 #include "form/web_player.h"
 
 #include "form/app_scheme.h"
+#include "form/prompt_frames.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -154,6 +155,8 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
     m_view = new QWebEngineView(parent);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->setFocusPolicy(Qt::StrongFocus);
+    // Each frame of the engine goes to the screen as it comes, not 5 ms later.
+    new PromptFrames(m_view, this);
     auto* page = new PlayerPage(m_profile, kHome, m_view);
 
     // The page loads the web channel's client itself (qlmr://app/qwebchannel.js); one the

@@ -59,6 +59,7 @@ from chain_bench import (CHROMIUM, CLK_TCK, PLAYER_OPTIONS, Reports, VirtualDisp
 BUILD = os.path.join(REPO, "build", "dev")
 DEFAULT_HOST = os.path.join(BUILD, "app", "quillmoor")
 DEFAULT_PROBE = os.path.join(BUILD, "bench", "onscreen", "onscreen_probe")
+DEFAULT_SPIKE = os.path.join(BUILD, "bench", "view", "view_spike")
 # A key no leg of the host or of the browser's kiosk acts on: A, by its X key code.
 KEY_CODE = 38
 
@@ -392,6 +393,40 @@ def run_browser(server, reports, run_id, display, probe, settle, seconds, timeou
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def run_spike(spike, way, server, reports, run_id, display, probe, settle, seconds, timeout,
+              extra_env, key_path=False):
+    """The browser's page in the engine's own views, without the host: view_spike's widget
+    view (the one the host uses) or its Qt Quick window. What the host adds is then told apart
+    from what the way to the screen costs."""
+    appdata, env = host_data_and_env(display.display)
+    url = f"http://127.0.0.1:{server.server_address[1]}/{run_id}/page.html"
+    port = free_port() if key_path else None
+    if port:
+        env["QTWEBENGINE_REMOTE_DEBUGGING"] = f"127.0.0.1:{port}"
+    if os.geteuid() == 0:
+        # The engine's sandbox refuses root; the host makes the same choice for itself.
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    env.update(extra_env)
+    proc = None
+    errors = tempfile.TemporaryFile()
+    try:
+        proc = subprocess.Popen([spike, way, url], env=env, stdout=subprocess.DEVNULL,
+                                stderr=errors, stdin=subprocess.DEVNULL, start_new_session=True)
+        ready = reports.wait(run_id, "ready", time.monotonic() + timeout)
+        if not ready:
+            errors.seek(0)
+            log = errors.read().decode("utf-8", "replace").strip().splitlines()[-20:]
+            raise RuntimeError(f"{way}: the movie did not start; log:\n  " + "\n  ".join(log))
+        if not ready[2].get("focused"):
+            raise RuntimeError(f"{way}: the player did not take focus")
+        time.sleep(settle)
+        return watch(probe, display.display, display.proc.pid, proc.pid, seconds, KEY_CODE, port)
+    finally:
+        end_tree(proc)
+        errors.close()
+        shutil.rmtree(appdata, ignore_errors=True)
+
+
 # ----------------------------------------------------------------------------- figures
 
 def path_figures(reads, presses, releases, keys):
@@ -555,7 +590,10 @@ def main():
     parser.add_argument("--host-env", action="append", default=[], metavar="NAME=VALUE",
                         help="set in the host's environment (again for more); a lever measured "
                              "alone, e.g. QSG_RENDER_LOOP=basic")
-    parser.add_argument("--sides", nargs="+", default=["host", "browser"], choices=("host", "browser"))
+    parser.add_argument("--spike", default=DEFAULT_SPIKE, help="default %(default)s")
+    parser.add_argument("--sides", nargs="+", default=["host", "browser"],
+                        choices=("host", "browser", "widget", "quick"),
+                        help="widget and quick: the browser's page in view_spike's two views")
     parser.add_argument("--timeout", type=float, default=60, help="seconds allowed for a start")
     parser.add_argument("--key-path", action="store_true",
                         help="also time each key in the page through its DevTools port (the "
@@ -598,6 +636,11 @@ def main():
                             lines, cpu_s, x_s, keys = run_host(
                                 launchers[rate], host_display, args.probe, args.settle,
                                 args.seconds, args.timeout, extra_env, args.key_path)
+                        elif side in ("widget", "quick"):
+                            lines, cpu_s, x_s, keys = run_spike(
+                                args.spike, side, server, reports, f"fps{rate}-r{rnd}-{side}",
+                                browser_display, args.probe, args.settle, args.seconds,
+                                args.timeout, extra_env, args.key_path)
                         else:
                             lines, cpu_s, x_s, keys = run_browser(
                                 server, reports, f"fps{rate}-r{rnd}", browser_display, args.probe,

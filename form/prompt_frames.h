@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+class QQuickWidget;
+class QWidget;
+
+/// Puts each of the engine's frames on the screen as soon as it arrives.
+///
+/// Without a GPU the web view draws through a Qt Quick widget, which takes a new frame from
+/// the engine only 5 ms after it was told of it, to gather more changes into one picture. The
+/// view holds nothing else that changes, so there is nothing to gather: the wait is only
+/// delay, in front of every frame and every key the movie shows. The engine also waits for
+/// that hand-over before it draws its next frame.
+///
+/// This watches the view's children; for each Qt Quick widget among them it follows the
+/// widget's scene, and when the scene asks for a new picture it lets the widget's waiting
+/// timer run out at once, from the event loop, so the frame is drawn exactly as the timer
+/// would have drawn it. Where a Qt version has no such timer, nothing is done and the widget
+/// keeps its own pace.
+class PromptFrames : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PromptFrames(QWidget* view, QObject* parent = nullptr);
+
+    /// How many pictures were brought forward (for the benchmark and the tests).
+    quint64 broughtForward() const { return m_broughtForward; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow(QWidget* child);
+    void drawNow(QQuickWidget* widget);
+
+    QPointer<QWidget> m_view;
+    /// The items of the view's Qt Quick widgets, each with its widget.
+    QHash<QObject*, QPointer<QQuickWidget>> m_items;
+    quint64 m_broughtForward = 0;
+};

@@ -1,0 +1,185 @@
+// The view's Qt Quick widget draws a frame as soon as the engine hands one over, instead of
+// after its own wait. The engine's hand-over is modelled as it is made: a call to the item's
+// update() queued to the item. Only posted events are delivered here, never timers, so a frame
+// drawn at all was drawn without the widget's wait.
+#include "form/prompt_frames.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSGRectangleNode>
+#include <QSGRendererInterface>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+/// The engine's item: draws a rectangle and counts the frames it was asked for.
+class FrameItem : public QQuickItem
+{
+public:
+    FrameItem() { setFlag(ItemHasContents); }
+    int frames = 0;
+
+    /// What the engine does for each new frame: update() queued to the item.
+    void handOver() { QMetaObject::invokeMethod(this, &QQuickItem::update, Qt::QueuedConnection); }
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override
+    {
+        ++frames;
+        auto* node = static_cast<QSGRectangleNode*>(old);
+        if (!node)
+            node = window()->createRectangleNode();
+        node->setRect(boundingRect());
+        node->setColor(frames % 2 ? Qt::black : Qt::darkGray);
+        return node;
+    }
+};
+
+/// The web view's own make-up: a Qt Quick widget, its child, whose root item holds the
+/// engine's item, put there before the widget is shown.
+struct EngineWidget
+{
+    QQuickWidget* widget = nullptr;
+    FrameItem* item = nullptr;
+};
+
+EngineWidget addEngineWidget(QWidget& view)
+{
+    EngineWidget made;
+    made.widget = new QQuickWidget(&view);
+    auto* root = new QQuickItem;
+    made.widget->setContent(QUrl(), nullptr, root);
+    made.item = new FrameItem;
+    made.item->setParentItem(root);
+    made.item->setSize(QSizeF(64, 48));
+    made.widget->resize(64, 48);
+    view.layout()->addWidget(made.widget);
+    return made;
+}
+
+/// Posted events only, twice over: the hand-over and what it leads to. Timers never run here.
+void deliverPosted()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+}
+
+/// Lets the first picture be drawn (with the widget's wait, timers included), so that what a
+/// case counts is a later frame.
+void settle(FrameItem& item)
+{
+    for (int i = 0; i < 50 && item.frames == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_GT(item.frames, 0) << "the widget never drew its first picture";
+}
+
+/// Runs the event loop, timers included, long past the widget's wait, so that nothing is
+/// left for it to draw.
+void drain()
+{
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::unique_ptr<QWidget> makeView()
+{
+    auto view = std::make_unique<QWidget>();
+    new QVBoxLayout(view.get());
+    view->resize(64, 48);
+    return view;
+}
+
+TEST(PromptFrames, AHandedOverFrameIsDrawnWithoutTheWidgetsWait)
+{
+    // Alone, the widget waits: the frame is not drawn while only posted events run. This is
+    // what the next case is measured against.
+    {
+        auto view = makeView();
+        EngineWidget engine = addEngineWidget(*view);
+        view->show();
+        settle(*engine.item);
+        const int before = engine.item->frames;
+        engine.item->handOver();
+        deliverPosted();
+        EXPECT_EQ(engine.item->frames, before) << "the widget drew without its wait";
+    }
+    auto view = makeView();
+    EngineWidget engine = addEngineWidget(*view);
+    PromptFrames prompt(view.get());
+    view->show();
+    settle(*engine.item);
+    for (int frame = 1; frame <= 3; ++frame) {
+        const int before = engine.item->frames;
+        engine.item->handOver();
+        deliverPosted();
+        EXPECT_EQ(engine.item->frames, before + 1) << "frame " << frame;
+    }
+    EXPECT_GE(prompt.broughtForward(), 3u);
+}
+
+TEST(PromptFrames, FollowsTheWidgetThatReplacesTheFirst)
+{
+    // A renderer that restarts leaves the view a new widget with a new item.
+    auto view = makeView();
+    PromptFrames prompt(view.get());
+    EngineWidget first = addEngineWidget(*view);
+    view->show();
+    settle(*first.item);
+    delete first.widget;
+
+    EngineWidget second = addEngineWidget(*view);
+    second.widget->show();
+    settle(*second.item);
+    const int before = second.item->frames;
+    second.item->handOver();
+    deliverPosted();
+    EXPECT_EQ(second.item->frames, before + 1);
+}
+
+TEST(PromptFrames, AHiddenWidgetOrOtherChildrenAreLeftAlone)
+{
+    auto view = makeView();
+    auto* plain = new QWidget(view.get());
+    view->layout()->addWidget(plain);
+    EngineWidget engine = addEngineWidget(*view);
+    PromptFrames prompt(view.get());
+    view->show();
+    settle(*engine.item);
+
+    // Out of sight nothing is drawn early; the frame waits for the widget to be seen again.
+    engine.widget->hide();
+    engine.item->handOver();
+    deliverPosted();
+    EXPECT_EQ(prompt.broughtForward(), 0u);
+
+    // A call queued to the item that asks for no frame starts no wait, and nothing is drawn.
+    engine.widget->show();
+    drain();
+    const int before = engine.item->frames;
+    const quint64 brought = prompt.broughtForward();
+    QMetaObject::invokeMethod(
+        engine.item, [] {}, Qt::QueuedConnection);
+    deliverPosted();
+    EXPECT_EQ(engine.item->frames, before);
+    EXPECT_EQ(prompt.broughtForward(), brought);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the game draws without a GPU.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
