@@ -42,29 +42,48 @@ protected:
     }
 };
 
-/// The web view's own make-up: a Qt Quick widget, its child, whose root item holds the
-/// engine's item, put there before the widget is shown.
+/// The engine's Qt Quick widget, the web view's child, and the item of the engine's that its
+/// root item holds from before the widget is shown.
 struct EngineWidget
 {
     QQuickWidget* widget = nullptr;
     FrameItem* item = nullptr;
 };
 
-EngineWidget addEngineWidget(QWidget& view)
+/// The web view.
+class View
 {
-    EngineWidget made;
-    made.widget = new QQuickWidget(&view);
-    auto* root = new QQuickItem;
-    made.widget->setContent(QUrl(), nullptr, root);
-    made.item = new FrameItem;
-    made.item->setParentItem(root);
-    made.item->setSize(QSizeF(64, 48));
-    made.widget->resize(64, 48);
-    view.layout()->addWidget(made.widget);
-    return made;
-}
+public:
+    View() : m_widget(std::make_unique<QWidget>())
+    {
+        new QVBoxLayout(m_widget.get());
+        m_widget->resize(64, 48);
+    }
 
-/// Posted events only, twice over: the hand-over and what it leads to. Timers never run here.
+    QWidget& widget() { return *m_widget; }
+
+    EngineWidget addEngineWidget()
+    {
+        EngineWidget made;
+        made.widget = new QQuickWidget(m_widget.get());
+        // The widget deletes the root item it is given, and the root its child.
+        auto* root = new QQuickItem;
+        made.widget->setContent(QUrl(), nullptr, root);
+        made.item = new FrameItem;
+        made.item->setParent(root);
+        made.item->setParentItem(root);
+        made.item->setSize(QSizeF(64, 48));
+        made.widget->resize(64, 48);
+        m_widget->layout()->addWidget(made.widget);
+        return made;
+    }
+
+private:
+    std::unique_ptr<QWidget> m_widget;
+};
+
+/// Posted events only, a few times over: the hand-over and what it leads to. Timers never run
+/// here.
 void deliverPosted()
 {
     for (int i = 0; i < 3; ++i)
@@ -89,32 +108,24 @@ void drain()
     loop.exec();
 }
 
-std::unique_ptr<QWidget> makeView()
-{
-    auto view = std::make_unique<QWidget>();
-    new QVBoxLayout(view.get());
-    view->resize(64, 48);
-    return view;
-}
-
 TEST(PromptFrames, AHandedOverFrameIsDrawnWithoutTheWidgetsWait)
 {
     // Alone, the widget waits: the frame is not drawn while only posted events run. This is
     // what the next case is measured against.
     {
-        auto view = makeView();
-        EngineWidget engine = addEngineWidget(*view);
-        view->show();
+        View view;
+        EngineWidget engine = view.addEngineWidget();
+        view.widget().show();
         settle(*engine.item);
         const int before = engine.item->frames;
         engine.item->handOver();
         deliverPosted();
         EXPECT_EQ(engine.item->frames, before) << "the widget drew without its wait";
     }
-    auto view = makeView();
-    EngineWidget engine = addEngineWidget(*view);
-    PromptFrames prompt(view.get());
-    view->show();
+    View view;
+    EngineWidget engine = view.addEngineWidget();
+    PromptFrames prompt(&view.widget());
+    view.widget().show();
     settle(*engine.item);
     for (int frame = 1; frame <= 3; ++frame) {
         const int before = engine.item->frames;
@@ -128,14 +139,14 @@ TEST(PromptFrames, AHandedOverFrameIsDrawnWithoutTheWidgetsWait)
 TEST(PromptFrames, FollowsTheWidgetThatReplacesTheFirst)
 {
     // A renderer that restarts leaves the view a new widget with a new item.
-    auto view = makeView();
-    PromptFrames prompt(view.get());
-    EngineWidget first = addEngineWidget(*view);
-    view->show();
+    View view;
+    PromptFrames prompt(&view.widget());
+    EngineWidget first = view.addEngineWidget();
+    view.widget().show();
     settle(*first.item);
     delete first.widget;
 
-    EngineWidget second = addEngineWidget(*view);
+    EngineWidget second = view.addEngineWidget();
     second.widget->show();
     settle(*second.item);
     const int before = second.item->frames;
@@ -146,12 +157,11 @@ TEST(PromptFrames, FollowsTheWidgetThatReplacesTheFirst)
 
 TEST(PromptFrames, AHiddenWidgetOrOtherChildrenAreLeftAlone)
 {
-    auto view = makeView();
-    auto* plain = new QWidget(view.get());
-    view->layout()->addWidget(plain);
-    EngineWidget engine = addEngineWidget(*view);
-    PromptFrames prompt(view.get());
-    view->show();
+    View view;
+    view.widget().layout()->addWidget(new QWidget(&view.widget()));
+    EngineWidget engine = view.addEngineWidget();
+    PromptFrames prompt(&view.widget());
+    view.widget().show();
     settle(*engine.item);
 
     // Out of sight nothing is drawn early; the frame waits for the widget to be seen again.
