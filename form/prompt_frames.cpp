@@ -49,9 +49,11 @@ void PromptFrames::follow(QWidget* child)
         return;
     const QList<QQuickItem*> items = widget->rootObject()->childItems();
     for (QQuickItem* item : items) {
-        if (m_items.contains(item))
-            continue;
+        // An item the view showed before in another widget is now this widget's.
+        const bool known = m_items.contains(item);
         m_items.insert(item, widget);
+        if (known)
+            continue;
         item->installEventFilter(this);
         connect(item, &QObject::destroyed, this, [this, item] { m_items.remove(item); });
     }

@@ -15,18 +15,18 @@ class QWidget;
 /// delay, in front of every frame and every key the movie shows. The engine also waits for
 /// that hand-over before it draws its next frame.
 ///
-/// This watches the view's children; for each Qt Quick widget among them it follows the
-/// widget's scene, and when the scene asks for a new picture it lets the widget's waiting
-/// timer run out at once, from the event loop, so the frame is drawn exactly as the timer
-/// would have drawn it. Where a Qt version has no such timer, nothing is done and the widget
-/// keeps its own pace.
+/// This watches the view's children. The engine tells the item inside its Qt Quick widget of a
+/// new frame by a call queued to the item, and the item asks the widget to draw, which starts
+/// the widget's wait. Once that call has run, the wait is let run out at once, from the event
+/// loop, so the frame is drawn exactly as the widget's timer would have drawn it. Where a Qt
+/// version has no such timer, nothing is done and the widget keeps its own pace.
 class PromptFrames : public QObject
 {
     Q_OBJECT
 public:
     explicit PromptFrames(QWidget* view, QObject* parent = nullptr);
 
-    /// How many pictures were brought forward (for the benchmark and the tests).
+    /// How many pictures were brought forward (for the tests).
     quint64 broughtForward() const { return m_broughtForward; }
 
 protected:
