@@ -57,9 +57,18 @@ bool SingleInstance::previousInstanceRunning()
         m_lock.reset();
         return false;
     }
-    if (!askToRaise())
-        qCInfo(lcInstance) << "the game already runs but did not answer the request to come "
-                              "to the front";
+    if (askToRaise())
+        return true;
+    // Not only a game takes the lock: the saves window takes it for a moment to see whether a
+    // game runs, and while it brings a save back. Free by now, it is this game's.
+    if (m_lock->tryLock(0)) {
+        qCInfo(lcInstance) << "the lock was held for a moment by something other than a game";
+        listen();
+        return false;
+    }
+    m_lock.reset();
+    qCInfo(lcInstance) << "the game already runs but did not answer the request to come to "
+                          "the front";
     return true;
 }
 
@@ -75,9 +84,15 @@ bool SingleInstance::askRunningGameToRaise()
     }
     if (probe.error() != QLockFile::LockFailedError)
         return false;
-    if (!askToRaise())
-        qCInfo(lcInstance) << "the game already runs but did not answer the request to come "
-                              "to the front";
+    if (askToRaise())
+        return true;
+    // Held for a moment by the saves window, and free by now: no game runs.
+    if (probe.tryLock(0)) {
+        probe.unlock();
+        return false;
+    }
+    qCInfo(lcInstance) << "the game already runs but did not answer the request to come to "
+                          "the front";
     return true;
 }
 
