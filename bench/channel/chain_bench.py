@@ -670,29 +670,62 @@ class Reports:
                 self.lock.wait(min(left, 0.5))
 
 
+FILE_TYPES = {".js": "text/javascript", ".wasm": "application/wasm", ".map": "application/json",
+              ".swf": "application/x-shockwave-flash", ".html": "text/html; charset=utf-8"}
+
+
+class QuietHandler(http.server.BaseHTTPRequestHandler):
+    """The benchmarks' loopback pages: HTTP/1.1, no request log, nothing cached; a subclass may
+    add headers to every answer."""
+    protocol_version = "HTTP/1.1"
+    extra_headers = ()
+
+    def log_message(self, *args):
+        pass
+
+    def send(self, code, body, ctype="text/plain"):
+        self.send_response(code)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        for name, value in self.extra_headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def send_file(self, file):
+        """The file with its type, or 404 when there is none or it cannot be read."""
+        try:
+            with open(file or "", "rb") as f:
+                body = f.read()
+        except OSError:
+            return self.send(404, b"not here")
+        self.send(200, body, FILE_TYPES.get(os.path.splitext(file)[1], "application/octet-stream"))
+
+
+class LoopbackServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    """On 127.0.0.1, a port of its own, a thread per connection."""
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, handler):
+        super().__init__(("127.0.0.1", 0), handler)
+
+    def handle_error(self, request, client_address):
+        # A browser ended at the end of its run drops its idle connections: not news.
+        if not isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
+            super().handle_error(request, client_address)
+
+
 def make_server(app_dir, trips, reports, on_done, renderer):
     ruffle_dir = os.path.join(app_dir, "ruffle")
     movie = os.path.join(app_dir, "QLMR.swf")
-    types = {".js": "text/javascript", ".wasm": "application/wasm", ".map": "application/json",
-             ".swf": "application/x-shockwave-flash", ".html": "text/html; charset=utf-8"}
 
-    class Handler(http.server.BaseHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
-
-        def log_message(self, *args):
-            pass
-
-        def send(self, code, body, ctype="text/plain"):
-            self.send_response(code)
-            self.send_header("Content-Type", ctype)
-            self.send_header("Content-Length", str(len(body)))
-            self.send_header("Cache-Control", "no-store")
-            # Cross-origin isolated: performance.now() then has microseconds, not 0.1 ms steps.
-            self.send_header("Cross-Origin-Opener-Policy", "same-origin")
-            self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
-            self.send_header("Cross-Origin-Resource-Policy", "same-origin")
-            self.end_headers()
-            self.wfile.write(body)
+    class Handler(QuietHandler):
+        # Cross-origin isolated: performance.now() then has microseconds, not 0.1 ms steps.
+        extra_headers = (("Cross-Origin-Opener-Policy", "same-origin"),
+                         ("Cross-Origin-Embedder-Policy", "require-corp"),
+                         ("Cross-Origin-Resource-Policy", "same-origin"))
 
         def do_GET(self):
             path = urllib.parse.urlsplit(self.path).path
@@ -703,19 +736,12 @@ def make_server(app_dir, trips, reports, on_done, renderer):
                         .replace("__CONFIG__", json.dumps(CONFIG_TEXT))
                         .replace("__OPTIONS__", json.dumps(
                             dict(PLAYER_OPTIONS, **({"preferredRenderer": renderer} if renderer else {})))))
-                return self.send(200, page.encode(), types[".html"])
+                return self.send(200, page.encode(), FILE_TYPES[".html"])
             if len(parts) == 2 and parts[1] == "QLMR.swf":
-                file = movie
-            elif len(parts) == 3 and parts[1] == "ruffle" and parts[2] not in ("", ".", ".."):
-                file = os.path.join(ruffle_dir, parts[2])
-            else:
-                return self.send(404, b"not here")
-            try:
-                with open(file, "rb") as f:
-                    body = f.read()
-            except OSError:
-                return self.send(404, b"not here")
-            self.send(200, body, types.get(os.path.splitext(file)[1], "application/octet-stream"))
+                return self.send_file(movie)
+            if len(parts) == 3 and parts[1] == "ruffle" and parts[2] not in ("", ".", ".."):
+                return self.send_file(os.path.join(ruffle_dir, parts[2]))
+            return self.send(404, b"not here")
 
         def do_POST(self):
             length = int(self.headers.get("Content-Length") or 0)
@@ -733,16 +759,7 @@ def make_server(app_dir, trips, reports, on_done, renderer):
                 return self.send(204, b"")
             self.send(404, b"not here")
 
-    class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-        daemon_threads = True
-        allow_reuse_address = True
-
-        def handle_error(self, request, client_address):
-            # A browser ended at the end of its run drops its idle connections: not news.
-            if not isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
-                super().handle_error(request, client_address)
-
-    return Server(("127.0.0.1", 0), Handler)
+    return LoopbackServer(Handler)
 
 
 class DevToolsPipe:

@@ -33,13 +33,11 @@ before it returns.
 
 import argparse
 import base64
-import http.server
 import json
 import os
 import shutil
 import signal
 import socket
-import socketserver
 import statistics
 import subprocess
 import sys
@@ -52,9 +50,10 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "bench", "channel"))
-from chain_bench import (CHROMIUM, CLK_TCK, PLAYER_OPTIONS, Reports, VirtualDisplay,  # noqa: E402
-                         cpu_of, end_tree, host_data_and_env, percentile, speed_probe_ms,
-                         tree_pids, wait_for_quiet)
+from chain_bench import (CHROMIUM, CLK_TCK, PLAYER_OPTIONS, LoopbackServer,  # noqa: E402
+                         QuietHandler, Reports, VirtualDisplay, cpu_of, end_tree,
+                         host_data_and_env, percentile, speed_probe_ms, tree_pids,
+                         wait_for_quiet)
 
 BUILD = os.path.join(REPO, "build", "dev")
 DEFAULT_HOST = os.path.join(BUILD, "app", "quillmoor")
@@ -303,41 +302,19 @@ def run_host(launcher, display, probe, settle, seconds, timeout, extra_env, key_
 def make_server(movies, ruffle_dir, reports):
     """The page, the movies (/RUN/movie.swf, the run's rate in the run's name) and the player's
     files on loopback; the page's reports go to `reports`."""
-    types = {".js": "text/javascript", ".wasm": "application/wasm", ".map": "application/json",
-             ".swf": "application/x-shockwave-flash"}
     options = json.dumps(dict(PLAYER_OPTIONS, preferredRenderer="canvas"))
 
-    class Handler(http.server.BaseHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
-
-        def log_message(self, *args):
-            pass
-
-        def send(self, code, body, ctype="text/plain"):
-            self.send_response(code)
-            self.send_header("Content-Type", ctype)
-            self.send_header("Content-Length", str(len(body)))
-            self.send_header("Cache-Control", "no-store")
-            self.end_headers()
-            self.wfile.write(body)
-
+    class Handler(QuietHandler):
         def do_GET(self):
             pieces = urllib.parse.urlsplit(self.path).path.strip("/").split("/")
             if len(pieces) == 2 and pieces[1] == "page.html":
                 page = PAGE.replace("__RUN__", json.dumps(pieces[0])).replace("__OPTIONS__", options)
                 return self.send(200, page.encode(), "text/html; charset=utf-8")
             if len(pieces) == 2 and pieces[1] == "movie.swf":
-                file = movies.get(pieces[0].split("-")[0])
-            elif len(pieces) == 3 and pieces[1] == "ruffle" and pieces[2] not in ("", ".", ".."):
-                file = os.path.join(ruffle_dir, pieces[2])
-            else:
-                file = None
-            try:
-                with open(file or "", "rb") as f:
-                    body = f.read()
-            except OSError:
-                return self.send(404, b"not here")
-            self.send(200, body, types.get(os.path.splitext(file)[1], "application/octet-stream"))
+                return self.send_file(movies.get(pieces[0].split("-")[0]))
+            if len(pieces) == 3 and pieces[1] == "ruffle" and pieces[2] not in ("", ".", ".."):
+                return self.send_file(os.path.join(ruffle_dir, pieces[2]))
+            return self.send(404, b"not here")
 
         def do_POST(self):
             length = int(self.headers.get("Content-Length") or 0)
@@ -348,16 +325,7 @@ def make_server(movies, ruffle_dir, reports):
                 return self.send(204, b"")
             self.send(404, b"not here")
 
-    class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-        daemon_threads = True
-        allow_reuse_address = True
-
-        def handle_error(self, request, client_address):
-            # A browser ended at the end of its run drops its idle connections: not news.
-            if not isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
-                super().handle_error(request, client_address)
-
-    server = Server(("127.0.0.1", 0), Handler)
+    server = LoopbackServer(Handler)
     threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True).start()
     return server
 

@@ -102,15 +102,22 @@ std::string typeRefusal(EntryStatus::Type type, const char* expected)
     return std::string("it is neither a file nor a folder, not ") + expected;
 }
 
+/// The entry's status, when it is what is expected (a link is never followed); else why not.
+Outcome entryOfType(const std::string& path, EntryStatus::Type wanted, const char* expected,
+                    EntryStatus& status)
+{
+    if (Outcome found = FileSystem::entryStatus(path, status); !found.done())
+        return found;
+    if (status.type != wanted)
+        return Outcome::refused(typeRefusal(status.type, expected));
+    return {};
+}
+
 /// A folder of the history, when it is a plain folder and not a link or anything else.
 Outcome plainFolder(const std::string& path)
 {
     EntryStatus status;
-    if (Outcome found = FileSystem::entryStatus(path, status); !found.done())
-        return found;
-    if (status.type != EntryStatus::Type::Folder)
-        return Outcome::refused(typeRefusal(status.type, "a folder"));
-    return {};
+    return entryOfType(path, EntryStatus::Type::Folder, "a folder", status);
 }
 
 /// The history's folder for fileName, when .history and it are plain folders.
@@ -152,12 +159,9 @@ Outcome scanVersions(const std::string& folder, const std::string& fileName, con
             continue;
         }
         EntryStatus status;
-        if (const Outcome found = FileSystem::entryStatus(path, status); !found.done()) {
+        if (const Outcome found = entryOfType(path, EntryStatus::Type::File, "a version", status);
+            !found.done()) {
             passedOver.push_back(path + ": " + found.reason);
-            continue;
-        }
-        if (status.type != EntryStatus::Type::File) {
-            passedOver.push_back(path + ": " + typeRefusal(status.type, "a version"));
             continue;
         }
         if (status.size > limits.versionBytes) {
@@ -368,13 +372,8 @@ Outcome listFiles(const std::string& dataFolder, std::vector<std::string>& fileN
             passedOver.push_back(path + ": " + refusal);
             continue;
         }
-        EntryStatus status;
-        if (const Outcome found = FileSystem::entryStatus(path, status); !found.done()) {
+        if (const Outcome found = plainFolder(path); !found.done()) {
             passedOver.push_back(path + ": " + found.reason);
-            continue;
-        }
-        if (status.type != EntryStatus::Type::Folder) {
-            passedOver.push_back(path + ": " + typeRefusal(status.type, "a folder"));
             continue;
         }
         fileNames.push_back(entry.name);
@@ -407,12 +406,11 @@ Outcome readVersion(const std::string& dataFolder, const std::string& fileName,
         return found;
     const std::string path = folder + '/' + versionName;
     EntryStatus status;
-    if (Outcome found = FileSystem::entryStatus(path, status); !found.done()) {
+    if (Outcome found = entryOfType(path, EntryStatus::Type::File, "a version", status);
+        !found.done()) {
         found.reason = path + ": " + found.reason;
         return found;
     }
-    if (status.type != EntryStatus::Type::File)
-        return Outcome::refused(path + ": " + typeRefusal(status.type, "a version"));
     Outcome read = FileSystem::readFile(path, limits.versionBytes, bytes);
     if (!read.done())
         read.reason = path + ": " + read.reason;
