@@ -1,10 +1,13 @@
 #include "form/prompt_frames.h"
 
+#include "form/opaque_frame.h"
+
 #include <QAbstractEventDispatcher>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QTimerEvent>
 
 PromptFrames::PromptFrames(QWidget* view, QObject* parent) : QObject(parent), m_view(view)
@@ -47,6 +50,7 @@ void PromptFrames::follow(QWidget* child)
     auto* widget = qobject_cast<QQuickWidget*>(child);
     if (!widget || !widget->rootObject())
         return;
+    showFramesOpaque(widget);
     const QList<QQuickItem*> items = widget->rootObject()->childItems();
     for (QQuickItem* item : items) {
         // An item the view showed before in another widget is now this widget's.
@@ -57,6 +61,27 @@ void PromptFrames::follow(QWidget* child)
         item->installEventFilter(this);
         connect(item, &QObject::destroyed, this, [this, item] { m_items.remove(item); });
     }
+}
+
+void PromptFrames::showFramesOpaque(QQuickWidget* widget)
+{
+    QQuickWindow* window = widget->quickWindow();
+    if (!window || m_opaqueWindows.contains(window))
+        return;
+    m_opaqueWindows.insert(window);
+    connect(window, &QObject::destroyed, this, [this, window] { m_opaqueWindows.remove(window); });
+    // Without a GPU the widget synchronizes and draws on this thread, one right after the other.
+    connect(
+        window, &QQuickWindow::afterSynchronizing, this,
+        [this, widget = QPointer<QQuickWidget>(widget)] {
+            if (!widget || !widget->rootObject())
+                return;
+            for (QQuickItem* item : widget->rootObject()->childItems()) {
+                if (showFrameOpaque(item))
+                    ++m_shownOpaque;
+            }
+        },
+        Qt::DirectConnection);
 }
 
 void PromptFrames::drawNow(QQuickWidget* widget)

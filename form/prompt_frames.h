@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class QQuickWidget;
 class QWidget;
@@ -20,6 +21,10 @@ class QWidget;
 /// the widget's wait. Once that call has run, the wait is let run out at once, from the event
 /// loop, so the frame is drawn exactly as the widget's timer would have drawn it. Where a Qt
 /// version has no such timer, nothing is done and the widget keeps its own pace.
+///
+/// Each frame is also given to Qt Quick as opaque, once the widget has taken it and before it
+/// draws it (see showFrameOpaque): the widget then copies the frame once instead of filling
+/// its picture and blending the frame over it. The player control paints the page on black.
 class PromptFrames : public QObject
 {
     Q_OBJECT
@@ -28,6 +33,8 @@ public:
 
     /// How many pictures were brought forward (for the tests).
     quint64 broughtForward() const { return m_broughtForward; }
+    /// How many frames were given to Qt Quick as opaque (for the tests).
+    quint64 shownOpaque() const { return m_shownOpaque; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,9 +42,13 @@ protected:
 private:
     void follow(QWidget* child);
     void drawNow(QQuickWidget* widget);
+    void showFramesOpaque(QQuickWidget* widget);
 
     QPointer<QWidget> m_view;
     /// The items of the view's Qt Quick widgets, each with its widget.
     QHash<QObject*, QPointer<QQuickWidget>> m_items;
+    /// The Qt Quick windows of the widgets whose frames are given as opaque.
+    QSet<QObject*> m_opaqueWindows;
     quint64 m_broughtForward = 0;
+    quint64 m_shownOpaque = 0;
 };

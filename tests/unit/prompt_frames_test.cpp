@@ -1,7 +1,8 @@
 // The view's Qt Quick widget draws a frame as soon as the engine hands one over, instead of
 // after its own wait. The engine's hand-over is modelled as it is made: a call to the item's
 // update() queued to the item. Only posted events are delivered here, never timers, so a frame
-// drawn at all was drawn without the widget's wait.
+// drawn at all was drawn without the widget's wait. The engine's frames reach Qt Quick as
+// opaque pictures that share the engine's pixels.
 #include "form/prompt_frames.h"
 
 #include <QApplication>
@@ -9,8 +10,10 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <QSGRectangleNode>
 #include <QSGRendererInterface>
+#include <QSGTexture>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -42,12 +45,48 @@ protected:
     }
 };
 
+/// The engine's item as it hands its frames over without a GPU: each frame is painted in place
+/// into one picture of its own, with an alpha channel, and shown by a new image node that owns a
+/// texture made from that picture. The old node, and with it its texture, goes first.
+class SoftwareFrameItem : public QQuickItem
+{
+public:
+    SoftwareFrameItem() { setFlag(ItemHasContents); }
+    int frames = 0;
+    QColor colour = Qt::red;
+    QImage picture;
+    /// A frame had to be painted while something still held the picture (and so was copied).
+    bool pictureWasHeld = false;
+    QSGImageNode* node = nullptr;
+
+    void handOver() { QMetaObject::invokeMethod(this, &QQuickItem::update, Qt::QueuedConnection); }
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override
+    {
+        ++frames;
+        delete old;
+        node = nullptr;
+        const QSize size = boundingRect().size().toSize();
+        if (picture.size() != size)
+            picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        else if (!picture.isDetached())
+            pictureWasHeld = true;
+        picture.fill(colour);
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setRect(boundingRect());
+        node->setTexture(window()->createTextureFromImage(picture));
+        return node;
+    }
+};
+
 /// The engine's Qt Quick widget, the web view's child, and the item of the engine's that its
 /// root item holds from before the widget is shown.
-struct EngineWidget
+template <typename Item = FrameItem> struct EngineWidget
 {
     QQuickWidget* widget = nullptr;
-    FrameItem* item = nullptr;
+    Item* item = nullptr;
 };
 
 /// The web view.
@@ -62,14 +101,14 @@ public:
 
     QWidget& widget() { return *m_widget; }
 
-    EngineWidget addEngineWidget()
+    template <typename Item = FrameItem> EngineWidget<Item> addEngineWidget()
     {
-        EngineWidget made;
+        EngineWidget<Item> made;
         made.widget = new QQuickWidget(m_widget.get());
         // The widget deletes the root item it is given, and the root its child.
         auto* root = new QQuickItem;
         made.widget->setContent(QUrl(), nullptr, root);
-        made.item = new FrameItem;
+        made.item = new Item;
         made.item->setParent(root);
         made.item->setParentItem(root);
         made.item->setSize(QSizeF(64, 48));
@@ -92,7 +131,7 @@ void deliverPosted()
 
 /// Lets the first picture be drawn (with the widget's wait, timers included), so that what a
 /// case counts is a later frame.
-void settle(FrameItem& item)
+template <typename Item> void settle(Item& item)
 {
     for (int i = 0; i < 50 && item.frames == 0; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -114,7 +153,7 @@ TEST(PromptFrames, AHandedOverFrameIsDrawnWithoutTheWidgetsWait)
     // what the next case is measured against.
     {
         View view;
-        EngineWidget engine = view.addEngineWidget();
+        EngineWidget<> engine = view.addEngineWidget();
         view.widget().show();
         settle(*engine.item);
         const int before = engine.item->frames;
@@ -123,7 +162,7 @@ TEST(PromptFrames, AHandedOverFrameIsDrawnWithoutTheWidgetsWait)
         EXPECT_EQ(engine.item->frames, before) << "the widget drew without its wait";
     }
     View view;
-    EngineWidget engine = view.addEngineWidget();
+    EngineWidget<> engine = view.addEngineWidget();
     PromptFrames prompt(&view.widget());
     view.widget().show();
     settle(*engine.item);
@@ -141,12 +180,12 @@ TEST(PromptFrames, FollowsTheWidgetThatReplacesTheFirst)
     // A renderer that restarts leaves the view a new widget with a new item.
     View view;
     PromptFrames prompt(&view.widget());
-    EngineWidget first = view.addEngineWidget();
+    EngineWidget<> first = view.addEngineWidget();
     view.widget().show();
     settle(*first.item);
     delete first.widget;
 
-    EngineWidget second = view.addEngineWidget();
+    EngineWidget<> second = view.addEngineWidget();
     second.widget->show();
     settle(*second.item);
     const int before = second.item->frames;
@@ -159,7 +198,7 @@ TEST(PromptFrames, AHiddenWidgetOrOtherChildrenAreLeftAlone)
 {
     View view;
     view.widget().layout()->addWidget(new QWidget(&view.widget()));
-    EngineWidget engine = view.addEngineWidget();
+    EngineWidget<> engine = view.addEngineWidget();
     PromptFrames prompt(&view.widget());
     view.widget().show();
     settle(*engine.item);
@@ -180,6 +219,47 @@ TEST(PromptFrames, AHiddenWidgetOrOtherChildrenAreLeftAlone)
     deliverPosted();
     EXPECT_EQ(engine.item->frames, before);
     EXPECT_EQ(prompt.broughtForward(), brought);
+    // A node that is not the engine's picture is left as it is.
+    EXPECT_EQ(prompt.shownOpaque(), 0u);
+}
+
+/// The colour in the middle of what the widget puts on the window.
+QColor shownColour(QQuickWidget& widget)
+{
+    const QImage shown = widget.grab().toImage();
+    return shown.pixelColor(shown.width() / 2, shown.height() / 2);
+}
+
+TEST(PromptFrames, TheEnginesFramesAreShownOpaqueFromTheEnginesOwnPixels)
+{
+    // Alone, the frame reaches Qt Quick with an alpha channel, to be blended.
+    {
+        View view;
+        auto engine = view.addEngineWidget<SoftwareFrameItem>();
+        view.widget().show();
+        settle(*engine.item);
+        ASSERT_NE(engine.item->node, nullptr);
+        EXPECT_TRUE(engine.item->node->texture()->hasAlphaChannel());
+    }
+    View view;
+    auto engine = view.addEngineWidget<SoftwareFrameItem>();
+    PromptFrames prompt(&view.widget());
+    view.widget().show();
+    settle(*engine.item);
+    for (const QColor colour : {QColor(Qt::green), QColor(Qt::blue), QColor(200, 100, 50)}) {
+        engine.item->colour = colour;
+        engine.item->handOver();
+        deliverPosted();
+        ASSERT_NE(engine.item->node, nullptr);
+        EXPECT_FALSE(engine.item->node->texture()->hasAlphaChannel())
+            << colour.name().toStdString();
+        EXPECT_EQ(shownColour(*engine.widget), colour) << colour.name().toStdString();
+        // The texture reads the engine's picture in place and holds it while it is shown.
+        EXPECT_FALSE(engine.item->picture.isDetached()) << colour.name().toStdString();
+    }
+    // Each frame was painted in place: the texture let the picture go with the last frame.
+    EXPECT_FALSE(engine.item->pictureWasHeld);
+    EXPECT_GE(prompt.shownOpaque(), 3u);
 }
 
 } // namespace

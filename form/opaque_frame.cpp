@@ -1,0 +1,54 @@
+#include "form/opaque_frame.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGImageNode>
+
+// The item's node and the software texture's picture are reached through Qt Quick's own
+// headers: neither has a public accessor.
+#include <private/qquickitem_p.h>
+#include <private/qsgsoftwarepixmaptexture_p.h>
+
+namespace {
+
+/// Releases the frame an opaque view of it held.
+void releaseFrame(void* frame)
+{
+    delete static_cast<QImage*>(frame);
+}
+
+} // namespace
+
+bool showFrameOpaque(QQuickItem* item)
+{
+    QQuickWindow* window = item->window();
+    if (!window)
+        return false;
+    auto* node = dynamic_cast<QSGImageNode*>(QQuickItemPrivate::get(item)->paintNode);
+    // The node must own its texture: it then deletes the engine's texture when given the new
+    // one, and the new one when it goes.
+    if (!node || !node->ownsTexture())
+        return false;
+    // The software renderer's texture class is not exported; it is told by its name.
+    QSGTexture* texture = node->texture();
+    if (!texture || !texture->hasAlphaChannel() ||
+        qstrcmp(texture->metaObject()->className(), "QSGSoftwarePixmapTexture") != 0)
+        return false;
+    const QImage frame = static_cast<QSGSoftwarePixmapTexture*>(texture)->pixmap().toImage();
+    if (frame.format() != QImage::Format_ARGB32_Premultiplied || frame.isNull())
+        return false;
+
+    // An opaque premultiplied pixel is the same 32 bits in the opaque format. The view reads
+    // the frame's pixels in place and holds the frame until the last picture made from it goes.
+    auto* held = new QImage(frame);
+    QImage opaque(held->constBits(), held->width(), held->height(), held->bytesPerLine(),
+                  QImage::Format_RGB32, releaseFrame, held);
+    opaque.setDevicePixelRatio(frame.devicePixelRatio());
+    QSGTexture* shared = window->createTextureFromImage(opaque, QQuickWindow::TextureIsOpaque);
+    if (!shared)
+        return false;
+    node->setTexture(shared);
+    return true;
+}
