@@ -13,6 +13,15 @@
 
 namespace {
 
+/// The picture of Qt Quick's software texture. The class is not exported from Qt Quick, so its
+/// type information is not there to link against: the undefined-behaviour checker's check of
+/// the object's dynamic type, which needs it, is left out here. The caller has told the texture
+/// by its class name.
+__attribute__((no_sanitize("vptr"))) QImage softwareTexturePicture(QSGTexture* texture)
+{
+    return static_cast<QSGSoftwarePixmapTexture*>(texture)->pixmap().toImage();
+}
+
 /// Releases the frame an opaque view of it held.
 void releaseFrame(void* frame)
 {
@@ -36,7 +45,7 @@ bool showFrameOpaque(QQuickItem* item)
     if (!texture || !texture->hasAlphaChannel() ||
         qstrcmp(texture->metaObject()->className(), "QSGSoftwarePixmapTexture") != 0)
         return false;
-    const QImage frame = static_cast<QSGSoftwarePixmapTexture*>(texture)->pixmap().toImage();
+    const QImage frame = softwareTexturePicture(texture);
     if (frame.format() != QImage::Format_ARGB32_Premultiplied || frame.isNull())
         return false;
 
