@@ -50,7 +50,7 @@ void PromptFrames::follow(QWidget* child)
     auto* widget = qobject_cast<QQuickWidget*>(child);
     if (!widget || !widget->rootObject())
         return;
-    showFramesOpaque(widget);
+    watchSynchronizing(widget);
     const QList<QQuickItem*> items = widget->rootObject()->childItems();
     for (QQuickItem* item : items) {
         // An item the view showed before in another widget is now this widget's.
@@ -63,18 +63,18 @@ void PromptFrames::follow(QWidget* child)
     }
 }
 
-void PromptFrames::showFramesOpaque(QQuickWidget* widget)
+void PromptFrames::watchSynchronizing(QQuickWidget* widget)
 {
     QQuickWindow* window = widget->quickWindow();
-    if (!window || m_opaqueWindows.contains(window))
+    if (!window || m_windows.contains(window))
         return;
-    m_opaqueWindows.insert(window);
-    connect(window, &QObject::destroyed, this, [this, window] { m_opaqueWindows.remove(window); });
+    m_windows.insert(window);
+    connect(window, &QObject::destroyed, this, [this, window] { m_windows.remove(window); });
     // Without a GPU the widget synchronizes and draws on this thread, one right after the other.
     connect(
         window, &QQuickWindow::afterSynchronizing, this,
         [this, widget = QPointer<QQuickWidget>(widget)] {
-            if (!widget || !widget->rootObject())
+            if (!m_framesOpaque || !widget || !widget->rootObject())
                 return;
             for (QQuickItem* item : widget->rootObject()->childItems()) {
                 if (showFrameOpaque(item))

@@ -22,14 +22,19 @@ class QWidget;
 /// loop, so the frame is drawn exactly as the widget's timer would have drawn it. Where a Qt
 /// version has no such timer, nothing is done and the widget keeps its own pace.
 ///
-/// Each frame is also given to Qt Quick as opaque, once the widget has taken it and before it
-/// draws it (see showFrameOpaque): the widget then copies the frame once instead of filling
-/// its picture and blending the frame over it. The player control paints the page on black.
+/// Where the page's frames are known to be opaque (setFramesOpaque), each is also given to Qt
+/// Quick as opaque, once the widget has taken it and before it draws it (see showFrameOpaque):
+/// the widget then copies the frame once instead of filling its picture and blending the frame
+/// over it.
 class PromptFrames : public QObject
 {
     Q_OBJECT
 public:
     explicit PromptFrames(QWidget* view, QObject* parent = nullptr);
+
+    /// Says that every pixel of the page's frames is opaque, as on a page with an opaque
+    /// background. Until then the frames keep their alpha channel.
+    void setFramesOpaque(bool opaque) { m_framesOpaque = opaque; }
 
     /// How many pictures were brought forward (for the tests).
     quint64 broughtForward() const { return m_broughtForward; }
@@ -42,13 +47,14 @@ protected:
 private:
     void follow(QWidget* child);
     void drawNow(QQuickWidget* widget);
-    void showFramesOpaque(QQuickWidget* widget);
+    void watchSynchronizing(QQuickWidget* widget);
 
     QPointer<QWidget> m_view;
     /// The items of the view's Qt Quick widgets, each with its widget.
     QHash<QObject*, QPointer<QQuickWidget>> m_items;
-    /// The Qt Quick windows of the widgets whose frames are given as opaque.
-    QSet<QObject*> m_opaqueWindows;
+    /// The Qt Quick windows of the widgets followed.
+    QSet<QObject*> m_windows;
+    bool m_framesOpaque = false;
     quint64 m_broughtForward = 0;
     quint64 m_shownOpaque = 0;
 };

@@ -156,7 +156,7 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->setFocusPolicy(Qt::StrongFocus);
     // Each frame of the engine goes to the screen as it comes, not 5 ms later.
-    new PromptFrames(m_view, this);
+    auto* promptFrames = new PromptFrames(m_view, this);
     auto* page = new PlayerPage(m_profile, kHome, m_view);
 
     // The page loads the web channel's client itself (qlmr://app/qwebchannel.js); one the
@@ -165,6 +165,8 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
         qCCritical(lcPlayer)
             << "the web channel script is missing; the movie cannot reach the host";
     page->setBackgroundColor(Qt::black);
+    // On an opaque background every pixel of the page's frames is opaque.
+    promptFrames->setFramesOpaque(page->backgroundColor().alpha() == 255);
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);

@@ -150,8 +150,10 @@ class Contents(unittest.TestCase):
         depends = [d.strip().split()[0] for d in self.field("Depends").split(",")]
         for package in ("libc6", "libqt6webenginecore6", "libqt6webenginewidgets6",
                         "libqt6webenginecore6-bin", "libqt6widgets6", "qt6-qpa-plugins",
-                        "libwayland-client0"):
+                        "libwayland-client0", "qt6-declarative-abi"):
             self.assertIn(package, depends)
+        # Built against Qt Quick's own fields, the game needs the Qt Quick it was built with.
+        self.assertRegex(self.field("Depends"), r"qt6-declarative-abi \(= 6\.\d+\.\d+\)")
         self.assertEqual(self.field("Recommends"), "qt6-wayland")
 
     def test_the_changelog_and_the_manual_page_name_the_version(self):

@@ -219,8 +219,6 @@ TEST(PromptFrames, AHiddenWidgetOrOtherChildrenAreLeftAlone)
     deliverPosted();
     EXPECT_EQ(engine.item->frames, before);
     EXPECT_EQ(prompt.broughtForward(), brought);
-    // A node that is not the engine's picture is left as it is.
-    EXPECT_EQ(prompt.shownOpaque(), 0u);
 }
 
 /// The colour in the middle of what the widget puts on the window.
@@ -232,18 +230,24 @@ QColor shownColour(QQuickWidget& widget)
 
 TEST(PromptFrames, TheEnginesFramesAreShownOpaqueFromTheEnginesOwnPixels)
 {
-    // Alone, the frame reaches Qt Quick with an alpha channel, to be blended.
+    // Unless the page's frames are said to be opaque, they reach Qt Quick with their alpha
+    // channel, to be blended.
     {
         View view;
         auto engine = view.addEngineWidget<SoftwareFrameItem>();
+        PromptFrames prompt(&view.widget());
         view.widget().show();
         settle(*engine.item);
+        engine.item->handOver();
+        deliverPosted();
         ASSERT_NE(engine.item->node, nullptr);
         EXPECT_TRUE(engine.item->node->texture()->hasAlphaChannel());
+        EXPECT_EQ(prompt.shownOpaque(), 0u);
     }
     View view;
     auto engine = view.addEngineWidget<SoftwareFrameItem>();
     PromptFrames prompt(&view.widget());
+    prompt.setFramesOpaque(true);
     view.widget().show();
     settle(*engine.item);
     for (const QColor colour : {QColor(Qt::green), QColor(Qt::blue), QColor(200, 100, 50)}) {
