@@ -46,7 +46,7 @@ bool showFrameOpaque(QQuickItem* item)
         qstrcmp(texture->metaObject()->className(), "QSGSoftwarePixmapTexture") != 0)
         return false;
     const QImage frame = softwareTexturePicture(texture);
-    if (frame.format() != QImage::Format_ARGB32_Premultiplied || frame.isNull())
+    if (frame.format() != QImage::Format_ARGB32_Premultiplied)
         return false;
 
     // An opaque premultiplied pixel is the same 32 bits in the opaque format. The view reads

@@ -57,19 +57,13 @@ bool SingleInstance::previousInstanceRunning()
         m_lock.reset();
         return false;
     }
-    if (askToRaise())
+    if (gameHolds(*m_lock)) {
+        m_lock.reset();
         return true;
-    // Not only a game takes the lock: the saves window takes it for a moment to see whether a
-    // game runs, and while it brings a save back. Free by now, it is this game's.
-    if (m_lock->tryLock(0)) {
-        qCInfo(lcInstance) << "the lock was held for a moment by something other than a game";
-        listen();
-        return false;
     }
-    m_lock.reset();
-    qCInfo(lcInstance) << "the game already runs but did not answer the request to come to "
-                          "the front";
-    return true;
+    qCInfo(lcInstance) << "the lock was held for a moment by something other than a game";
+    listen();
+    return false;
 }
 
 bool SingleInstance::askRunningGameToRaise()
@@ -84,13 +78,20 @@ bool SingleInstance::askRunningGameToRaise()
     }
     if (probe.error() != QLockFile::LockFailedError)
         return false;
+    if (gameHolds(probe))
+        return true;
+    probe.unlock();
+    return false;
+}
+
+bool SingleInstance::gameHolds(QLockFile& lock) const
+{
     if (askToRaise())
         return true;
-    // Held for a moment by the saves window, and free by now: no game runs.
-    if (probe.tryLock(0)) {
-        probe.unlock();
+    // Not only a game takes the lock: the saves window takes it for a moment to see whether a
+    // game runs, and while it brings a save back. Free by now, no game runs, and it is taken.
+    if (lock.tryLock(0))
         return false;
-    }
     qCInfo(lcInstance) << "the game already runs but did not answer the request to come to "
                           "the front";
     return true;

@@ -47,6 +47,7 @@ private:
     bool claimFolder();
     void listen();
     bool askToRaise() const;
+    bool gameHolds(QLockFile& lock) const;
 
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;

@@ -17,6 +17,15 @@ QString lockIn(const QString& folder)
     return folder + QStringLiteral("/instance.lock");
 }
 
+/// Lets the lock the holder took go 300 ms from now, well inside a start's wait for an answer.
+std::thread releaseSoon(SingleInstance& holder)
+{
+    return std::thread([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.release();
+    });
+}
+
 TEST(SingleInstance, ALockHeldForAMomentDoesNotKeepTheGameFromStarting)
 {
     QTemporaryDir base;
@@ -26,20 +35,14 @@ TEST(SingleInstance, ALockHeldForAMomentDoesNotKeepTheGameFromStarting)
 
     // The holder lets go while the start waits for an answer that never comes: the launcher's
     // look, then the game's own check.
-    std::thread letGo([&probe] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        probe.release();
-    });
+    std::thread letGo = releaseSoon(probe);
     SingleInstance launcher(folder);
     const bool launcherGaveWay = launcher.askRunningGameToRaise();
     letGo.join();
     EXPECT_FALSE(launcherGaveWay);
 
     ASSERT_TRUE(probe.holdWhileNoGameRuns());
-    std::thread letGoAgain([&probe] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        probe.release();
-    });
+    std::thread letGoAgain = releaseSoon(probe);
     SingleInstance game(folder);
     const bool gaveWay = game.previousInstanceRunning();
     letGoAgain.join();
