@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/game_session.h"
+#include "session/game_session.h"
 
 #include <QObject>
 

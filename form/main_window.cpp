@@ -1,6 +1,5 @@
 #include "form/main_window.h"
 
-#include "bridge/log.h"
 #include "form/app_activation.h"
 #include "form/host_platform.h"
 #include "form/player_input_filter.h"
@@ -22,13 +21,12 @@
 #include <cstdio>
 
 #ifndef Q_OS_WIN
-#include "x11/xrandr_screen.h"
-
-#include <QtGui/qguiapplication_platform.h>
+#include "form/x11_display.h"
 #endif
 
 Q_LOGGING_CATEGORY(lcForm, "quillmoor.form")
 Q_LOGGING_CATEGORY(lcSession, "quillmoor.session")
+Q_LOGGING_CATEGORY(lcChannel, "quillmoor.channel")
 
 namespace {
 
@@ -36,16 +34,6 @@ namespace {
 // settings are assigned, since the display is checked first.
 constexpr int SwitchWidth = 1024;
 constexpr int SwitchHeight = 768;
-
-/// The X display the application talks to, as another client would open it; "" off X.
-std::string xDisplayName()
-{
-#ifndef Q_OS_WIN
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-        return XrandrScreen::displayNameOf(x11->display());
-#endif
-    return {};
-}
 
 } // namespace
 
@@ -113,7 +101,9 @@ std::unique_ptr<DesktopBackends> MainWindow::chooseBackends()
 {
     DesktopBackends::Desktop desktop;
     desktop.platform = QGuiApplication::platformName().toStdString();
-    desktop.xDisplayName = xDisplayName();
+#ifndef Q_OS_WIN
+    desktop.xDisplayName = x11DisplayName();
+#endif
     desktop.mainWindow = static_cast<std::uint64_t>(winId());
     desktop.programFolder = QCoreApplication::applicationDirPath().toStdString();
     desktop.gameWidth = SwitchWidth;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "bridge/storage/data_folder_storage.h"
+#include "storage/data_folder_storage.h"
 #include "form/web_player.h"
-#include "shell/desktop_backends.h"
-#include "shell/game_session.h"
-#include "shell/session_host.h"
+#include "session/desktop_backends.h"
+#include "session/game_session.h"
+#include "session/session_host.h"
 
 #include <QString>
 #include <QWidget>

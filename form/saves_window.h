@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/storage/save_history.h"
+#include "storage/save_history.h"
 
 #include <QString>
 #include <QWidget>

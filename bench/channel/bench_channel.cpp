@@ -5,7 +5,7 @@
 
 #include "bridge/command_channel.h"
 #include "bridge/player_control.h"
-#include "bridge/storage/data_folder_storage.h"
+#include "storage/data_folder_storage.h"
 
 #include <QDir>
 #include <QFile>

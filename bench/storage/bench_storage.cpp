@@ -3,8 +3,8 @@
 // A save keeps the level it replaces in the data folder's history; what that costs is the save
 // against the same write without it.
 
-#include "bridge/storage/file_handler.h"
-#include "bridge/storage/profile_store.h"
+#include "storage/file_handler.h"
+#include "storage/profile_store.h"
 
 #include <QFile>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/session_host.h"
+#include "session/session_host.h"
 #include "tests/fakes/fake_game_window.h"
 #include "tests/fakes/memory_storage.h"
 #include "tests/fakes/recording_player.h"

@@ -2,8 +2,8 @@
 // every profile holding one complete version: never empty, cut off or mixed; and its history
 // within its bounds, each kept version a complete one.
 
-#include "bridge/storage/profile_store.h"
-#include "bridge/storage/save_history.h"
+#include "storage/profile_store.h"
+#include "storage/save_history.h"
 #include "tests/storage/level_version.h"
 #include "tests/storage/temp_folder.h"
 

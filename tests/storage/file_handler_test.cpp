@@ -1,4 +1,4 @@
-#include "bridge/storage/file_handler.h"
+#include "storage/file_handler.h"
 #include "tests/storage/gtest_qt.h"
 #include "tests/storage/temp_folder.h"
 

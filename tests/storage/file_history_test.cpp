@@ -3,8 +3,8 @@
 // replacement or a deletion keeps, the bounds, and a history that is damaged or hostile. Links,
 // pipes and mounts are POSIX's and Linux's cases.
 
-#include "bridge/storage/file_history.h"
-#include "bridge/storage/file_system.h"
+#include "storage/file_history.h"
+#include "storage/file_system.h"
 #include "tests/storage/plain_folder.h"
 
 #include <algorithm>

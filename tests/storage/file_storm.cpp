@@ -3,7 +3,7 @@
 // Writes one byte to its output once every file has been replaced once, so that the killer
 // knows the storm is under way. file_storm exit: ends at once (a process that has ended).
 
-#include "bridge/storage/file_system.h"
+#include "storage/file_system.h"
 #include "tests/storage/file_versions.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // prefix), the crash storm included. Where the platforms differ by design (letter case, the
 // names Windows reserves), the table says what each one does.
 
-#include "bridge/storage/file_system.h"
+#include "storage/file_system.h"
 #include "tests/storage/child_process.h"
 #include "tests/storage/file_versions.h"
 #include "tests/storage/plain_folder.h"

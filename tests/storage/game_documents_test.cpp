@@ -1,5 +1,5 @@
-#include "bridge/storage/file_handler.h"
-#include "bridge/storage/game_documents.h"
+#include "storage/file_handler.h"
+#include "storage/game_documents.h"
 #include "tests/storage/gtest_qt.h"
 #include "tests/storage/temp_folder.h"
 

@@ -1,9 +1,9 @@
 // Links in the data folder and the modes of stored files: a link may lead to a file inside the
 // folder, never out of it, and a save never makes a file more than its old permission bits.
 
-#include "bridge/storage/file_handler.h"
-#include "bridge/storage/game_documents.h"
-#include "bridge/storage/profile_store.h"
+#include "storage/file_handler.h"
+#include "storage/game_documents.h"
+#include "storage/profile_store.h"
 #include "tests/storage/gtest_qt.h"
 #include "tests/storage/temp_folder.h"
 

@@ -4,7 +4,7 @@
 // platform (natively on Linux, cross-built under wine for Windows), with the few raw operations
 // the tests use to arrange and inspect it without the code under test.
 
-#include "bridge/storage/file_system.h"
+#include "storage/file_system.h"
 
 #include <filesystem>
 #include <fstream>

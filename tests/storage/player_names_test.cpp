@@ -1,4 +1,4 @@
-#include "bridge/storage/player_names.h"
+#include "storage/player_names.h"
 #include "tests/storage/gtest_qt.h"
 #include "tests/storage/player_name_cases.h"
 

@@ -1,4 +1,4 @@
-#include "bridge/storage/profile_store.h"
+#include "storage/profile_store.h"
 #include "tests/storage/gtest_qt.h"
 #include "tests/storage/player_name_cases.h"
 #include "tests/storage/temp_folder.h"

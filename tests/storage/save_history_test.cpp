@@ -3,10 +3,10 @@
 // through the game's own name rules, and a history that is damaged or hostile, none of which
 // may reach the game or stop a save.
 
-#include "bridge/storage/file_handler.h"
-#include "bridge/storage/game_documents.h"
-#include "bridge/storage/profile_store.h"
-#include "bridge/storage/save_history.h"
+#include "storage/file_handler.h"
+#include "storage/game_documents.h"
+#include "storage/profile_store.h"
+#include "storage/save_history.h"
 #include "tests/storage/gtest_qt.h"
 #include "tests/storage/log_capture.h"
 #include "tests/storage/temp_folder.h"

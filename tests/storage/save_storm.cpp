@@ -3,7 +3,7 @@
 // Writes one byte to stdout once every profile has been saved once, so that the killer knows
 // the storm is under way.
 
-#include "bridge/storage/profile_store.h"
+#include "storage/profile_store.h"
 #include "tests/storage/level_version.h"
 
 #include <QString>

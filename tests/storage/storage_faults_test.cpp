@@ -2,9 +2,9 @@
 // that cannot be written. Mounting needs root (as in CI); elsewhere these tests are skipped with
 // the reason.
 
-#include "bridge/storage/game_documents.h"
-#include "bridge/storage/profile_store.h"
-#include "bridge/storage/save_history.h"
+#include "storage/game_documents.h"
+#include "storage/profile_store.h"
+#include "storage/save_history.h"
 #include "tests/storage/gtest_qt.h"
 #include "tests/storage/log_capture.h"
 #include "tests/storage/temp_folder.h"

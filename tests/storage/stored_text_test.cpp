@@ -1,4 +1,4 @@
-#include "bridge/storage/stored_text.h"
+#include "storage/stored_text.h"
 #include "tests/storage/gtest_qt.h"
 
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "bridge/channel_trace.h"
 #include "bridge/command_channel.h"
-#include "bridge/storage/data_folder_storage.h"
-#include "bridge/storage/game_documents.h"
+#include "storage/data_folder_storage.h"
+#include "storage/game_documents.h"
 #include "tests/fakes/memory_storage.h"
 #include "tests/fakes/recording_player.h"
 

@@ -1,5 +1,5 @@
-#include "bridge/storage/data_folder_storage.h"
-#include "shell/game_session.h"
+#include "storage/data_folder_storage.h"
+#include "session/game_session.h"
 #include "tests/fakes/fake_display_modes.h"
 #include "tests/fakes/fake_player_windows.h"
 #include "tests/fakes/fake_screen_saver.h"

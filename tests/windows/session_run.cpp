@@ -8,8 +8,8 @@
 
 #include "integration/player_input_win32.h"
 #include "presentation/display_modes_win32.h"
-#include "shell/desktop_backends.h"
-#include "shell/game_session.h"
+#include "session/desktop_backends.h"
+#include "session/game_session.h"
 #include "tests/fakes/fake_session_parts.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // the clean-up of those a crash left, the rule for names Windows would not store as such, and
 // reading a whole file once it is open.
 
-#include "bridge/storage/file_system.h"
+#include "storage/file_system.h"
 
-#include "bridge/storage/file_system_shared.h"
+#include "storage/file_system_shared.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "integration/screen_saver_win32.h"
 #include "presentation/display_modes_win32.h"
-#include "shell/desktop_backends.h"
+#include "session/desktop_backends.h"
 #include "shell/previous_instance_win32.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The history of the saves: naming, keeping and pruning versions, and reading them back, over
 // the platform's file operations.
 
-#include "bridge/storage/file_history.h"
+#include "storage/file_history.h"
 
 #include <algorithm>
 #include <chrono>

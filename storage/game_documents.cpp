@@ -1,8 +1,8 @@
-#include "bridge/storage/game_documents.h"
+#include "storage/game_documents.h"
 
-#include "bridge/log.h"
-#include "bridge/storage/file_handler.h"
-#include "bridge/storage/stored_text.h"
+#include "storage/log.h"
+#include "storage/file_handler.h"
+#include "storage/stored_text.h"
 
 namespace {
 

@@ -2,5 +2,4 @@
 
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcChannel)
 Q_DECLARE_LOGGING_CATEGORY(lcStorage)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "bridge/game_storage.h"
-#include "bridge/storage/game_documents.h"
-#include "bridge/storage/profile_store.h"
+#include "storage/game_documents.h"
+#include "storage/profile_store.h"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include "presentation/display_mode_switch.h"
 #include "presentation/display_modes.h"
 #include "presentation/presentation.h"
-#include "shell/session_host.h"
+#include "session/session_host.h"
 
 #include <cstdint>
 #include <functional>

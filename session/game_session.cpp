@@ -1,4 +1,4 @@
-#include "shell/game_session.h"
+#include "session/game_session.h"
 
 #include "bridge/player_control.h"
 

@@ -13,7 +13,7 @@
 /// The real backends of the desktop the game runs on, chosen from what its platform offers:
 /// the display modes, the screen saver with the session's idle inhibition, and where the
 /// platform has one of its own, the one-game-per-user check. One
-/// file per platform builds them (desktop_backends_posix.cpp, desktop_backends_win32.cpp).
+/// file per platform builds them (desktop_backends_x11.cpp, desktop_backends_win32.cpp).
 class DesktopBackends
 {
 public:

@@ -3,8 +3,8 @@
 // stops at MAX_PATH nor reinterprets names; the names Windows would otherwise take for a device
 // or shorten (trailing dots and spaces) are refused before any call.
 
-#include "bridge/storage/file_system.h"
-#include "bridge/storage/file_system_shared.h"
+#include "storage/file_system.h"
+#include "storage/file_system_shared.h"
 
 #include <algorithm>
 #include <windows.h>

@@ -1,13 +1,13 @@
-#include "bridge/storage/save_history.h"
+#include "storage/save_history.h"
 
-#include "bridge/log.h"
-#include "bridge/storage/file_handler.h"
-#include "bridge/storage/file_history.h"
-#include "bridge/storage/file_system.h"
-#include "bridge/storage/game_documents.h"
-#include "bridge/storage/player_names.h"
-#include "bridge/storage/profile_store.h"
-#include "bridge/storage/stored_text.h"
+#include "storage/log.h"
+#include "storage/file_handler.h"
+#include "storage/file_history.h"
+#include "storage/file_system.h"
+#include "storage/game_documents.h"
+#include "storage/player_names.h"
+#include "storage/profile_store.h"
+#include "storage/stored_text.h"
 
 #include <QMap>
 #include <QTimeZone>

@@ -1,9 +1,9 @@
-#include "bridge/storage/file_handler.h"
+#include "storage/file_handler.h"
 
-#include "bridge/log.h"
-#include "bridge/storage/file_history.h"
-#include "bridge/storage/file_system.h"
-#include "bridge/storage/stored_text.h"
+#include "storage/log.h"
+#include "storage/file_history.h"
+#include "storage/file_system.h"
+#include "storage/stored_text.h"
 
 #include <QFile>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "bridge/storage/stored_text.h"
+#include "storage/stored_text.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
-#include "bridge/storage/player_names.h"
+#include "storage/player_names.h"
 
 #include <QStringList>
 
 #ifdef Q_OS_WIN
-#include "bridge/storage/file_system.h"
+#include "storage/file_system.h"
 #endif
 
 namespace PlayerNames {

@@ -1,8 +1,8 @@
-#include "bridge/storage/profile_store.h"
+#include "storage/profile_store.h"
 
-#include "bridge/log.h"
-#include "bridge/storage/file_handler.h"
-#include "bridge/storage/player_names.h"
+#include "storage/log.h"
+#include "storage/file_handler.h"
+#include "storage/player_names.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The file operations under the storage on POSIX systems.
 
-#include "bridge/storage/file_system.h"
-#include "bridge/storage/file_system_shared.h"
+#include "storage/file_system.h"
+#include "storage/file_system_shared.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/storage/file_system.h"
+#include "storage/file_system.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "integration/screen_saver_null.h"
 #include "integration/screen_saver_x11.h"
 #include "presentation/display_modes_xrandr.h"
-#include "shell/desktop_backends.h"
+#include "session/desktop_backends.h"
 
 namespace {
 

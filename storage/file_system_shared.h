@@ -3,7 +3,7 @@
 // What file_system.cpp does for both platform files beyond the operations every caller sees:
 // the platforms differ in how they open and read a file, not in how a whole file is gathered.
 
-#include "bridge/storage/file_system.h"
+#include "storage/file_system.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "bridge/storage/data_folder_storage.h"
+#include "storage/data_folder_storage.h"
 
-#include "bridge/storage/file_handler.h"
+#include "storage/file_handler.h"
 
 #include <QStringDecoder>
 
