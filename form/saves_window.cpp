@@ -24,8 +24,6 @@ namespace {
 // The item data that say which file and version a row is.
 constexpr int FileRole = Qt::UserRole;
 constexpr int VersionRole = Qt::UserRole + 1;
-// A save's name as the window calls it.
-constexpr int TitleRole = Qt::UserRole + 2;
 
 QString shownSize(qint64 bytes)
 {
@@ -84,9 +82,11 @@ SavesWindow::SavesWindow(QString dataFolder, SingleInstance& instance, QWidget* 
     connect(m_restore, &QPushButton::clicked, this, &SavesWindow::restoreSelected);
     auto* openFolder = new QPushButton(QStringLiteral("Open saves folder"), this);
     connect(openFolder, &QPushButton::clicked, this, [this] {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(m_dataFolder)))
-            m_status->setText(QStringLiteral("The saves folder could not be opened: %1")
-                                  .arg(QDir::toNativeSeparators(m_dataFolder)));
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(m_dataFolder)))
+            return;
+        m_state.outcome = Outcome::FolderNotOpened;
+        m_state.save = QDir::toNativeSeparators(m_dataFolder);
+        m_status->setText(statusText(m_state));
     });
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -106,9 +106,7 @@ SavesWindow::SavesWindow(QString dataFolder, SingleInstance& instance, QWidget* 
     m_gameWatch = new QTimer(this);
     m_gameWatch->setInterval(2000);
     connect(m_gameWatch, &QTimer::timeout, this, [this] {
-        const bool runs = !m_instance.holdWhileNoGameRuns();
-        m_instance.release();
-        if (runs != m_gameRuns)
+        if (m_instance.gameRuns() != m_state.gameRuns)
             refresh();
     });
     m_gameWatch->start();
@@ -137,10 +135,30 @@ QString SavesWindow::summaryOf(const QString& text)
     return words.trimmed().left(80);
 }
 
+QString SavesWindow::statusText(const State& state)
+{
+    if (state.outcome == Outcome::FolderNotOpened)
+        return QStringLiteral("The saves folder could not be opened: %1").arg(state.save);
+    if (!state.anyKept)
+        return QStringLiteral("No save has been kept yet.");
+    if (state.gameRuns)
+        return QStringLiteral(
+            "The game is running: close it to bring a save back, or it would write over it.");
+    switch (state.outcome) {
+    case Outcome::BroughtBack:
+        return QStringLiteral("Brought back %1 as it was on %2.").arg(state.save, state.version);
+    case Outcome::NotBroughtBack:
+        return QStringLiteral("That version could not be brought back; the game's log says why.");
+    case Outcome::None:
+    case Outcome::FolderNotOpened:
+        break;
+    }
+    return QString();
+}
+
 void SavesWindow::refresh()
 {
-    m_gameRuns = !m_instance.holdWhileNoGameRuns();
-    m_instance.release();
+    m_state.gameRuns = m_instance.gameRuns();
     const QString selectedFile =
         m_list->currentItem() ? m_list->currentItem()->data(0, FileRole).toString() : QString();
     const QString selectedVersion =
@@ -154,7 +172,6 @@ void SavesWindow::refresh()
         top->setText(2, file.exists ? QStringLiteral("now, saved %1").arg(shownTime(file.writtenAt))
                                     : QString());
         top->setData(0, FileRole, file.fileName);
-        top->setData(0, TitleRole, titleOf(file));
         for (const SaveHistory::Version& version : file.versions) {
             auto* row = new QTreeWidgetItem(top);
             row->setText(0, shownTime(version.keptAt) +
@@ -173,20 +190,16 @@ void SavesWindow::refresh()
         }
         top->setExpanded(true);
     }
-    if (files.isEmpty())
-        m_status->setText(QStringLiteral("No save has been kept yet."));
-    else if (m_gameRuns)
-        m_status->setText(QStringLiteral(
-            "The game is running: close it to bring a save back, or it would write over it."));
-    else if (!m_status->text().startsWith(u"Brought back"))
-        m_status->clear();
+    m_state.anyKept = !files.isEmpty();
+    m_status->setText(statusText(m_state));
     updateButtons();
 }
 
 void SavesWindow::updateButtons()
 {
     const QTreeWidgetItem* item = m_list->currentItem();
-    m_restore->setEnabled(!m_gameRuns && item && !item->data(0, VersionRole).toString().isEmpty());
+    m_restore->setEnabled(!m_state.gameRuns && item &&
+                          !item->data(0, VersionRole).toString().isEmpty());
 }
 
 void SavesWindow::restoreSelected()
@@ -207,10 +220,8 @@ void SavesWindow::restoreSelected()
     m_instance.release();
     qCInfo(lcSaves).noquote() << (restored ? "brought back" : "could not bring back") << file
                               << version;
-    m_status->setText(restored
-                          ? QStringLiteral("Brought back %1 as it was on %2.")
-                                .arg(item->parent() ? item->parent()->text(0) : file, item->text(0))
-                          : QStringLiteral("That version could not be brought back; the "
-                                           "game's log says why."));
+    m_state.outcome = restored ? Outcome::BroughtBack : Outcome::NotBroughtBack;
+    m_state.save = item->parent() ? item->parent()->text(0) : file;
+    m_state.version = item->text(0);
     refresh();
 }

@@ -22,9 +22,33 @@ public:
     /// dataFolder holds the saves; instance tells whether a game runs.
     SavesWindow(QString dataFolder, SingleInstance& instance, QWidget* parent = nullptr);
 
+    /// What the player did last, and how it went.
+    enum class Outcome
+    {
+        None,
+        BroughtBack,
+        NotBroughtBack,
+        FolderNotOpened,
+    };
+    /// What the window knows besides the list; the line under the list is made from it.
+    struct State
+    {
+        /// A game runs: nothing is brought back.
+        bool gameRuns = false;
+        /// The history holds at least one save.
+        bool anyKept = false;
+        Outcome outcome = Outcome::None;
+        /// For BroughtBack, the save and the version ("Player AMY", "13/12/2026 22:59:00"); for
+        /// FolderNotOpened, the folder.
+        QString save;
+        QString version;
+    };
+
     /// What a player recognises of a profile's text: the game's XML root with its attributes
     /// ("level n=3"), else its first words; empty when there is nothing to show.
     static QString summaryOf(const QString& text);
+    /// The line under the list for this state.
+    static QString statusText(const State& state);
 
 private:
     void refresh();
@@ -34,9 +58,9 @@ private:
     QString m_dataFolder;
     SaveHistory m_history;
     SingleInstance& m_instance;
+    State m_state;
     QTreeWidget* m_list = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_restore = nullptr;
     QTimer* m_gameWatch = nullptr;
-    bool m_gameRuns = false;
 };

@@ -84,12 +84,24 @@ bool SingleInstance::askRunningGameToRaise()
     return false;
 }
 
+bool SingleInstance::gameRuns()
+{
+    if (!claimFolder())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(socketPath(m_folder));
+    if (!socket.waitForConnected(200))
+        return false;
+    socket.disconnectFromServer();
+    return true;
+}
+
 bool SingleInstance::gameHolds(QLockFile& lock) const
 {
     if (askToRaise())
         return true;
-    // Not only a game takes the lock: the saves window takes it for a moment to see whether a
-    // game runs, and while it brings a save back. Free by now, no game runs, and it is taken.
+    // Not only a game takes the lock: the saves window takes it while it brings a save back.
+    // Free by now, no game runs, and it is taken.
     if (lock.tryLock(0))
         return false;
     qCInfo(lcInstance) << "the game already runs but did not answer the request to come to "

@@ -32,6 +32,11 @@ public:
     /// the game that starts next, whose own test settles a start at the same moment.
     bool askRunningGameToRaise();
 
+    /// Whether a game of this user runs, asked without touching its lock: a running game listens
+    /// for later starts. It is not asked to do anything. A game in its first moment, before it
+    /// listens, reads as not running yet.
+    bool gameRuns();
+
     /// Takes the game's lock while no game runs, so that none starts meanwhile (a save being
     /// brought back): true while it is held, false when a game runs or the lock cannot be used.
     /// Nothing listens for later starts: a game started meanwhile ends as a second one does.

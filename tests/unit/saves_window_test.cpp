@@ -23,3 +23,38 @@ TEST(SavesWindow, AProfileIsSummedUpByWhatItsXmlSaysOfItself)
     // A long one is cut for the list.
     EXPECT_EQ(SavesWindow::summaryOf(QString(500, u'x')).size(), 80);
 }
+
+// The line under the list comes from the window's state alone, so that a refresh of the list
+// (a game that starts or ends, the list read again after a restore) shows what still holds.
+TEST(SavesWindow, TheLineUnderTheListSaysWhatHoldsFirst)
+{
+    using Outcome = SavesWindow::Outcome;
+    const QString running =
+        "The game is running: close it to bring a save back, or it would write over it.";
+    const struct
+    {
+        const char* name;
+        SavesWindow::State state;
+        QString text;
+    } cases[] = {
+        {"nothing kept", {false, false, Outcome::None, {}, {}}, "No save has been kept yet."},
+        {"nothing done yet", {false, true, Outcome::None, {}, {}}, ""},
+        {"brought back",
+         {false, true, Outcome::BroughtBack, "Player AMY", "13/12/2026 22:59:00"},
+         "Brought back Player AMY as it was on 13/12/2026 22:59:00."},
+        // A failure stays said after the list is read again.
+        {"not brought back",
+         {false, true, Outcome::NotBroughtBack, {}, {}},
+         "That version could not be brought back; the game's log says why."},
+        {"a game runs", {true, true, Outcome::None, {}, {}}, running},
+        // A game started since the last restore: that it runs matters more.
+        {"a game runs after a restore",
+         {true, true, Outcome::BroughtBack, "High scores", "x"},
+         running},
+        {"the folder could not be opened",
+         {true, false, Outcome::FolderNotOpened, "/home/p/saves", {}},
+         "The saves folder could not be opened: /home/p/saves"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SavesWindow::statusText(c.state), c.text) << c.name;
+}

@@ -1,6 +1,6 @@
 // A start finds the instance lock held. A game that holds it answers, and the start gives way;
-// a lock held only for a moment (the saves window looks whether a game runs by taking it) does
-// not keep the game from starting.
+// a lock held only for a moment (the saves window holds it while it brings a save back) does not
+// keep the game from starting. Whether a game runs can be asked without touching the lock.
 #include "shell/single_instance.h"
 
 #include <QCoreApplication>
@@ -69,6 +69,34 @@ TEST(SingleInstance, ALockStillHeldWithoutAnAnswerMakesTheStartGiveWay)
     EXPECT_FALSE(other.tryLock(0));
     hung.release();
     EXPECT_TRUE(other.tryLock(0));
+}
+
+TEST(SingleInstance, WhetherAGameRunsIsAskedWithoutTouchingTheLockOrRaisingTheGame)
+{
+    QTemporaryDir base;
+    const QString folder = base.path() + QStringLiteral("/instance");
+    SingleInstance look(folder);
+    EXPECT_FALSE(look.gameRuns());
+    // A lock held by something that is no game (a save being brought back) is no game.
+    SingleInstance restoring(folder);
+    ASSERT_TRUE(restoring.holdWhileNoGameRuns());
+    EXPECT_FALSE(look.gameRuns());
+    restoring.release();
+
+    SingleInstance game(folder);
+    int raised = 0;
+    QObject::connect(&game, &SingleInstance::raiseRequested, [&] { ++raised; });
+    ASSERT_FALSE(game.previousInstanceRunning());
+    EXPECT_TRUE(look.gameRuns());
+    EXPECT_TRUE(look.gameRuns());
+    // The game heard nothing it would act on, and the lock is still its own.
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(raised, 0);
+    QLockFile other(lockIn(folder));
+    EXPECT_FALSE(other.tryLock(0));
 }
 
 } // namespace
