@@ -113,8 +113,7 @@ void GameCommandChannel::callMovie(const std::string& function, const std::strin
         return;
     const std::string document = invocationDocument(function, argument);
     trace("invoke", {document});
-    if (!m_player->callFunction(document))
-        m_warn("the player refused the call of " + function);
+    m_player->callFunction(document);
 }
 
 std::optional<SessionRequest> GameCommandChannel::getPlayerList(const Arguments&)

@@ -28,7 +28,7 @@ enum class SessionRequest
 class GameCommandChannel
 {
 public:
-    /// Takes one warning line: a failing command, a refused call, a command that came early.
+    /// Takes one warning line: a failing command, a command that came early.
     using Warn = std::function<void(const std::string& line)>;
 
     GameCommandChannel(GameStorage& storage, Warn warn);

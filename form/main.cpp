@@ -7,8 +7,9 @@
 #ifndef Q_OS_WIN
 #include "form/wayland_seat.h"
 #endif
+#include "game/game_identity.h"
+#include "shell/data_folder.h"
 #include "shell/diagnostics_log.h"
-#include "shell/game_settings.h"
 #include "shell/single_instance.h"
 
 #include <QApplication>
@@ -65,7 +66,7 @@ QList<QByteArray> engineSwitches(bool trace)
 /// What the installation must hold before the player can start; empty when it is whole.
 QString installationFault(const QString& applicationFolder)
 {
-    const QFileInfo movie(applicationFolder + QStringLiteral("/QLMR.swf"));
+    const QFileInfo movie(applicationFolder + u'/' + QLatin1StringView(Game::MovieFile));
     if (!movie.isFile() || !movie.isReadable())
         return QStringLiteral("The game cannot start: its file QLMR.swf is missing from %1 or "
                               "cannot be read.\nPlease install the game again.")
@@ -88,8 +89,7 @@ int showSaves(int argc, char* argv[])
     applyApplicationIcon();
     QApplication::setApplicationName(QStringLiteral("quillmoor"));
     QApplication::setApplicationVersion(QStringLiteral(QLMR_VERSION));
-    GameSettings::assign();
-    const QString folder = dataFolderPath(GameSettings::GameTitle);
+    const QString folder = dataFolderPath(QString::fromUtf8(Game::Title));
     // What cannot be read or brought back is said in the game's own log.
     DiagnosticsLog::install(folder);
     SingleInstance instance(SingleInstance::defaultFolder());
@@ -176,7 +176,6 @@ int main(int argc, char* argv[])
     // Quillmoor"), and the captions are the game's own.
     QApplication::setApplicationVersion(QStringLiteral(QLMR_VERSION));
 
-    GameSettings::assign();
     const QString fault = installationFault(QCoreApplication::applicationDirPath());
     if (!fault.isEmpty()) {
         showFatalMessage(fault);

@@ -4,8 +4,9 @@
 #include "form/host_platform.h"
 #include "form/player_input_filter.h"
 #include "form/window_frame.h"
+#include "game/game_identity.h"
+#include "shell/data_folder.h"
 #include "shell/diagnostics_log.h"
-#include "shell/game_settings.h"
 #include "shell/single_instance.h"
 
 #include <QApplication>
@@ -28,15 +29,6 @@ Q_LOGGING_CATEGORY(lcForm, "quillmoor.form")
 Q_LOGGING_CATEGORY(lcSession, "quillmoor.session")
 Q_LOGGING_CATEGORY(lcChannel, "quillmoor.channel")
 
-namespace {
-
-// The size a display must offer to be switched for the game: the game's own, known before the
-// settings are assigned, since the display is checked first.
-constexpr int SwitchWidth = 1024;
-constexpr int SwitchHeight = 768;
-
-} // namespace
-
 QElapsedTimer& processClock()
 {
     static QElapsedTimer clock = [] {
@@ -50,12 +42,7 @@ QElapsedTimer& processClock()
 void showFatalMessage(const QString& text)
 {
     qCCritical(lcForm).noquote() << QString(text).replace(u'\n', u' ');
-    // Before the settings are assigned (a broken installation found at start) the caption is
-    // the application's own name, which is the same title.
-    const QString caption = GameSettings::GameTitle.isEmpty()
-                                ? QGuiApplication::applicationDisplayName()
-                                : GameSettings::GameTitle;
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(Game::Title), text, QMessageBox::Ok);
     box.exec();
 }
 
@@ -76,12 +63,10 @@ MainWindow::MainWindow(HostOptions options, SingleInstance& instance, QWidget* p
             m_player->place(area.x(), area.y(), area.width(), area.height());
     });
     m_backends = chooseBackends();
-    GameIdentity game{GameSettings::GameWidth, GameSettings::GameHeight,
-                      GameSettings::GameTitle.toStdString()};
     m_session = std::make_unique<GameSession>(
         static_cast<SessionHost&>(*this),
         GameSession::Backends{m_backends->display(), m_backends->screenSaver(), m_storage},
-        std::move(game), QCoreApplication::applicationDirPath().toStdString());
+        QCoreApplication::applicationDirPath().toStdString());
     if (m_options.trace) {
         m_session->setTrace([] { return processClock().nsecsElapsed() / 1000; },
                             [](const std::string& line) {
@@ -106,8 +91,8 @@ std::unique_ptr<DesktopBackends> MainWindow::chooseBackends()
 #endif
     desktop.mainWindow = static_cast<std::uint64_t>(winId());
     desktop.programFolder = QCoreApplication::applicationDirPath().toStdString();
-    desktop.gameWidth = SwitchWidth;
-    desktop.gameHeight = SwitchHeight;
+    desktop.gameWidth = Game::Width;
+    desktop.gameHeight = Game::Height;
     desktop.screen = [this] {
         const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
         if (!shown)
@@ -135,29 +120,29 @@ void MainWindow::showTitleBar(bool shown)
     m_frame->showTitleBar(shown);
 }
 
-bool MainWindow::setOuterWidth(int width)
+void MainWindow::setOuterWidth(int width)
 {
-    return m_frame->setOuterWidth(width);
+    m_frame->setOuterWidth(width);
 }
 
-bool MainWindow::setOuterHeight(int height)
+void MainWindow::setOuterHeight(int height)
 {
-    return m_frame->setOuterHeight(height);
+    m_frame->setOuterHeight(height);
 }
 
-bool MainWindow::move(int left, int top)
+void MainWindow::move(int left, int top)
 {
-    return m_frame->move(left, top);
+    m_frame->move(left, top);
 }
 
-bool MainWindow::setFullScreenState(bool on)
+void MainWindow::setFullScreenState(bool on)
 {
-    return m_frame->setFullScreenState(on);
+    m_frame->setFullScreenState(on);
 }
 
-bool MainWindow::placePlayer(int left, int top, int width, int height)
+void MainWindow::placePlayer(int left, int top, int width, int height)
 {
-    return m_frame->placePlayer(left, top, width, height);
+    m_frame->placePlayer(left, top, width, height);
 }
 
 GameWindow::State MainWindow::state() const
@@ -259,6 +244,14 @@ void MainWindow::endAtOnce(int status)
     endProcessAtOnce(status);
 }
 
+void MainWindow::endWithMessage(const std::string& text)
+{
+    // Out of whatever the session was doing: the message box runs its own loop.
+    QMetaObject::invokeMethod(
+        this, [this, message = QString::fromStdString(text)] { endGame(message); },
+        Qt::QueuedConnection);
+}
+
 void MainWindow::closeOnTerminationSignals()
 {
     HostPlatform::onTerminationRequest(this, [this] {
@@ -273,12 +266,6 @@ void MainWindow::closeOnTerminationSignals()
 void MainWindow::playerFailed(WebPlayerControl::Failure failure, const QString& detail)
 {
     qCCritical(lcForm).noquote() << "the player cannot go on:" << detail;
-    // The game is over while the box is up: the focus rules let go, so that hiding the window
-    // is no focus change, and the user's screen saver is back before the box.
-    m_keepAwakeTimer->stop();
-    m_session->playerFailed();
-    // Nothing may show the window again behind the message.
-    hide();
     QString text;
     switch (failure) {
     case WebPlayerControl::Failure::Player:
@@ -293,11 +280,18 @@ void MainWindow::playerFailed(WebPlayerControl::Failure failure, const QString& 
         text = QStringLiteral("The game cannot start: the page that holds its player did not "
                               "load.\nPlease install the game again.");
         break;
-    case WebPlayerControl::Failure::Renderer:
-        text = QStringLiteral("The game had to stop: its player kept ending unexpectedly.\n"
-                              "Your saved games are safe. Please start the game again.");
-        break;
     }
+    endGame(text);
+}
+
+void MainWindow::endGame(const QString& text)
+{
+    // The game is over while the box is up: the focus rules let go, so that hiding the window
+    // is no focus change, and the user's screen saver is back before the box.
+    m_keepAwakeTimer->stop();
+    m_session->playerFailed();
+    // Nothing may show the window again behind the message.
+    hide();
     showFatalMessage(text);
     QCoreApplication::exit(1);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "storage/data_folder_storage.h"
 #include "form/web_player.h"
 #include "session/desktop_backends.h"
 #include "session/game_session.h"
 #include "session/session_host.h"
+#include "storage/data_folder_storage.h"
 
 #include <QString>
 #include <QWidget>
@@ -59,11 +59,11 @@ protected:
 private:
     // The window, as the presentation drives it.
     void showTitleBar(bool shown) override;
-    bool setOuterWidth(int width) override;
-    bool setOuterHeight(int height) override;
-    bool move(int left, int top) override;
-    bool setFullScreenState(bool on) override;
-    bool placePlayer(int left, int top, int width, int height) override;
+    void setOuterWidth(int width) override;
+    void setOuterHeight(int height) override;
+    void move(int left, int top) override;
+    void setFullScreenState(bool on) override;
+    void placePlayer(int left, int top, int width, int height) override;
     State state() const override;
     void setState(State state) override;
     void showMessage(const std::string& text, const std::string& caption) override;
@@ -78,6 +78,7 @@ private:
     PlayerWindows& playerWindows() override;
     void log(Severity severity, const char* area, const std::string& line) override;
     void endAtOnce(int status) override;
+    void endWithMessage(const std::string& text) override;
 
     /// The backends of this desktop; choosing them reads the screen saver and the display and
     /// changes nothing.
@@ -87,6 +88,8 @@ private:
     void reportWindowChange();
     /// The player cannot go on: the window goes, the player is told why, the program ends.
     void playerFailed(WebPlayerControl::Failure failure, const QString& detail);
+    /// The game is over: the window goes, the player reads text, the program ends with 1.
+    void endGame(const QString& text);
     /// SIGTERM and SIGINT (a logout, Ctrl+C) close the window as a close request does, so that
     /// the closing steps run; the guard covers what cannot be caught.
     void closeOnTerminationSignals();

@@ -3,7 +3,6 @@
 #include "form/app_scheme.h"
 #include "form/prompt_frames.h"
 
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
 #include <QJsonDocument>
@@ -185,7 +184,9 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
 
     connect(m_channelObject, &PlayerChannelObject::commandReceived, this,
             [this](const QString& command, const QString& args) {
-                if (m_handler)
+                // A page that stopped may still send what it had on its way; the movie it
+                // belonged to is gone.
+                if (m_handler && !m_stopped)
                     m_handler(command.toStdString(), args.toStdString());
             });
     connect(m_channelObject, &PlayerChannelObject::failureReported, this,
@@ -193,10 +194,10 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
                 if (kind == u"broken") {
                     const QString uncaught =
                         static_cast<PlayerPage*>(m_view->page())->firstUncaughtError();
-                    restartBrokenPlayer(QStringLiteral("the player broke: ") + detail.left(500) +
-                                        (uncaught.isEmpty()
-                                             ? QString()
-                                             : QStringLiteral(" (the page: ") + uncaught + u')'));
+                    reportStop(QStringLiteral("the player broke: ") + detail.left(500) +
+                               (uncaught.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral(" (the page: ") + uncaught + u')'));
                 } else
                     fail(kind == u"movie" ? Failure::Movie : Failure::Player, detail);
             });
@@ -243,7 +244,7 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
 void WebPlayerControl::onRendererDied(QWebEnginePage::RenderProcessTerminationStatus status,
                                       int exitCode)
 {
-    restartBrokenPlayer(
+    reportStop(
         QStringLiteral("the player's renderer ended (%1, exit code %2)")
             .arg(QString::fromLatin1(
                 QMetaEnum::fromType<QWebEnginePage::RenderProcessTerminationStatus>().valueToKey(
@@ -251,28 +252,24 @@ void WebPlayerControl::onRendererDied(QWebEnginePage::RenderProcessTerminationSt
             .arg(exitCode));
 }
 
-void WebPlayerControl::restartBrokenPlayer(const QString& what)
+void WebPlayerControl::reportStop(const QString& what)
 {
-    // A player that breaks again and again (out of memory, a movie that meets the same fault
-    // each time) is not restarted forever.
-    constexpr int kMaxRestarts = 3;
-    constexpr qint64 kWindowMs = 60'000;
-    if (m_failed)
+    // One report per stop: a page that broke may lose its renderer too before it starts again.
+    if (m_failed || m_stopped)
         return;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    m_rendererDeaths.append(now);
-    while (!m_rendererDeaths.isEmpty() && now - m_rendererDeaths.first() > kWindowMs)
-        m_rendererDeaths.removeFirst();
-    if (m_rendererDeaths.size() > kMaxRestarts) {
-        m_startWatch->stop();
-        fail(Failure::Renderer,
-             QStringLiteral("the player broke %1 times within a minute (last: %2)")
-                 .arg(m_rendererDeaths.size())
-                 .arg(what));
+    m_stopped = true;
+    m_startWatch->stop();
+    // What was on its way belongs to the movie that stopped.
+    m_held.clear();
+    if (m_stopHandler)
+        m_stopHandler(what.toStdString());
+}
+
+void WebPlayerControl::restartMovie()
+{
+    if (m_failed || m_movieUrl.isEmpty())
         return;
-    }
-    qCCritical(lcPlayer).noquote() << what << "; starting the movie again";
-    // What was on its way belongs to the movie that broke, not to the one that starts now.
+    m_stopped = false;
     m_held.clear();
     load();
 }
@@ -295,9 +292,9 @@ void WebPlayerControl::loadMovie(const std::string& moviePath)
     scheduleLoad();
 }
 
-void WebPlayerControl::setAllowFullScreen(const std::string& value)
+void WebPlayerControl::setAllowFullScreen(bool allowed)
 {
-    m_allowFullScreen = QString::fromStdString(value).compare(u"true", Qt::CaseInsensitive) == 0;
+    m_allowFullScreen = allowed;
     m_view->page()->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled,
                                              m_allowFullScreen);
     // The page reads its settings when it loads: a change after loadMovie() loads it again.
@@ -343,19 +340,25 @@ void WebPlayerControl::load()
     m_view->load(kHome);
 }
 
-bool WebPlayerControl::callFunction(const std::string& utf8)
+void WebPlayerControl::callFunction(const std::string& utf8)
 {
+    if (m_stopped)
+        return;
     const QString document = QString::fromStdString(utf8);
     if (m_pageReady)
         emit m_channelObject->invoke(document);
     else
         m_held.append(document);
-    return true;
 }
 
 void WebPlayerControl::setCommandHandler(CommandHandler handler)
 {
     m_handler = std::move(handler);
+}
+
+void WebPlayerControl::setStopHandler(StopHandler handler)
+{
+    m_stopHandler = std::move(handler);
 }
 
 void WebPlayerControl::place(int left, int top, int width, int height)

@@ -100,8 +100,6 @@ public:
         Movie,
         /// The page holding the player did not load or start.
         Page,
-        /// The player's process kept ending.
-        Renderer,
     };
     Q_ENUM(Failure)
 
@@ -114,9 +112,11 @@ public:
     void setMovieParameters(const QString& query) { m_parameters = query; }
 
     void loadMovie(const std::string& path) override;
-    void setAllowFullScreen(const std::string& value) override;
-    bool callFunction(const std::string& document) override;
+    void setAllowFullScreen(bool allowed) override;
+    void callFunction(const std::string& document) override;
     void setCommandHandler(CommandHandler handler) override;
+    void setStopHandler(StopHandler handler) override;
+    void restartMovie() override;
     /// Places the player's view in the main window's client area, in pixels.
     void place(int left, int top, int width, int height);
 
@@ -124,7 +124,8 @@ public:
 
 signals:
     void loadFinished(bool ok);
-    /// The game cannot go on; detail says why, for the log. Emitted once.
+    /// The game cannot go on; detail says why, for the log. Emitted once. A player that breaks
+    /// while the movie plays is reported to the stop handler instead.
     void failed(WebPlayerControl::Failure failure, const QString& detail);
 
 private:
@@ -134,8 +135,8 @@ private:
     void load();
     void onRendererDied(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     /// The player's process died or the player broke inside it (what says which, for the log):
-    /// the page and the movie start again, unless that has happened too often already.
-    void restartBrokenPlayer(const QString& what);
+    /// nothing more of this page reaches the host, and the stop handler hears of it.
+    void reportStop(const QString& what);
     void fail(Failure failure, const QString& detail);
 
     AppSchemeHandler* m_scheme = nullptr;
@@ -144,16 +145,17 @@ private:
     QWebChannel* m_channel = nullptr;
     PlayerChannelObject* m_channelObject = nullptr;
     CommandHandler m_handler;
+    StopHandler m_stopHandler;
     QString m_movieUrl;
     QString m_parameters;
     bool m_allowFullScreen = false;
     bool m_loadScheduled = false;
     bool m_failed = false;
+    /// The movie stopped and has not been started again.
+    bool m_stopped = false;
     quint64 m_loadGeneration = 0;
     /// Gives up on a page that loaded but never started talking to the host.
     QTimer* m_startWatch = nullptr;
-    /// When the player last broke or its renderer died, to give up on one that cannot stay up.
-    QList<qint64> m_rendererDeaths;
     /// Documents sent before the page listens, handed over once it does.
     bool m_pageReady = false;
     /// The player's page of the current load has finished loading.

@@ -1,6 +1,6 @@
 #include "form/window_frame.h"
 
-#include "shell/game_settings.h"
+#include "game/game_identity.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -94,50 +94,49 @@ int WindowFrame::frameAllowance() const
 {
     // The frame the host counts in an outer height: the title-bar allowance above the game.
     // The window manager draws its own frame around the client area, whatever its size.
-    return m_titleBar ? captionHeightFor(m_window.style()->pixelMetric(QStyle::PM_TitleBarHeight))
-                      : 0;
+    return m_titleBar
+               ? Game::titleBarAllowance(m_window.style()->pixelMetric(QStyle::PM_TitleBarHeight))
+               : 0;
 }
 
-bool WindowFrame::setOuterWidth(int width)
+void WindowFrame::setOuterWidth(int width)
 {
     if (width <= 0)
-        return false;
+        return;
     // A window in the fullscreen state has the screen's size; asking for another one only
     // leaves Qt believing in a size the window manager never gives. The size is kept for
     // the way out that waits for the compositor.
     if (m_window.windowState() & Qt::WindowFullScreen) {
         if (m_deferred == false)
             m_deferredSize.setWidth(width);
-        return true;
+        return;
     }
     m_window.resize(width, m_window.height());
     keepFrame();
-    return true;
 }
 
-bool WindowFrame::setOuterHeight(int height)
+void WindowFrame::setOuterHeight(int height)
 {
     const int client = height - frameAllowance();
     if (client <= 0)
-        return false;
+        return;
     if (m_window.windowState() & Qt::WindowFullScreen) {
         if (m_deferred == false)
             m_deferredSize.setHeight(client);
-        return true;
+        return;
     }
     m_window.resize(m_window.width(), client);
     keepFrame();
-    return true;
 }
 
-bool WindowFrame::move(int left, int top)
+void WindowFrame::move(int left, int top)
 {
     // A window in the fullscreen state is placed as Qt places any window. The request reaches
     // the window manager after a change of the display mode, too, which has it fit the window
     // to the screen's new size.
     if (m_window.windowState() & Qt::WindowFullScreen) {
         m_window.move(left, top);
-        return true;
+        return;
     }
     // A shown window is placed by its frame's corner (see keepFrame); a hidden one keeps the
     // position for its first showing, where Qt takes it as the frame's too.
@@ -146,10 +145,9 @@ bool WindowFrame::move(int left, int top)
         handle->setFramePosition(QPoint(left, top));
     else
         m_window.move(left, top);
-    return true;
 }
 
-bool WindowFrame::setFullScreenState(bool on)
+void WindowFrame::setFullScreenState(bool on)
 {
     if (m_unanswered && m_askedAt.elapsed() < AnswerWaitMs) {
         // Qt's Wayland client sends a state only when it differs from the one the compositor
@@ -161,12 +159,11 @@ bool WindowFrame::setFullScreenState(bool on)
             m_deferred = on;
             m_deferredSize = m_window.size();
         }
-        return true;
+        return;
     }
     m_unanswered.reset();
     m_deferred.reset();
     requestFullScreen(on);
-    return true;
 }
 
 void WindowFrame::requestFullScreen(bool on)
@@ -223,11 +220,10 @@ void WindowFrame::stateReported()
         Qt::QueuedConnection);
 }
 
-bool WindowFrame::placePlayer(int left, int top, int width, int height)
+void WindowFrame::placePlayer(int left, int top, int width, int height)
 {
     m_game = QRect(left, top, width, height);
     placeAgain();
-    return true;
 }
 
 void WindowFrame::placeAgain()

@@ -19,8 +19,9 @@ class QWindow;
 /// fit the window with its aspect kept and centred, which is exactly the area itself when the
 /// display took the game's mode, and letterboxing on a screen whose mode could not be switched. The
 /// window system draws the frame around the client area: the frame an outer size counts is the
-/// title-bar allowance (captionHeightFor) above the client, none at its sides, so windowed play
-/// gets a client area of exactly the game's size, and the window manager's frame lies outside it.
+/// title-bar allowance (Game::titleBarAllowance) above the client, none at its sides, so windowed
+/// play gets a client area of exactly the game's size, and the window manager's frame lies outside
+/// it.
 class WindowFrame
 {
 public:
@@ -29,11 +30,11 @@ public:
 
     /// The steps of GameWindow, with the same contracts.
     void showTitleBar(bool shown);
-    bool setOuterWidth(int width);
-    bool setOuterHeight(int height);
-    bool move(int left, int top);
-    bool setFullScreenState(bool on);
-    bool placePlayer(int left, int top, int width, int height);
+    void setOuterWidth(int width);
+    void setOuterHeight(int height);
+    void move(int left, int top);
+    void setFullScreenState(bool on);
+    void placePlayer(int left, int top, int width, int height);
     GameWindow::State state() const;
     void setState(GameWindow::State state);
 

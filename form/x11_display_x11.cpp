@@ -1,5 +1,4 @@
 #include "form/x11_display.h"
-
 #include "x11/xrandr_screen.h"
 
 #include <QGuiApplication>

@@ -5,11 +5,11 @@
 // and every name the player list reports loads its own file.
 
 #include "bridge/command_channel.h"
+#include "fuzz/invocation_reader.h"
 #include "storage/data_folder_storage.h"
 #include "storage/file_handler.h"
 #include "storage/player_names.h"
 #include "storage/stored_text.h"
-#include "fuzz/invocation_reader.h"
 #include "tests/fakes/recording_player.h"
 
 #include <QDir>

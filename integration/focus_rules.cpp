@@ -32,22 +32,24 @@ void FocusRules::gainedFocus()
         m_observer(true);
 }
 
-bool FocusRules::restoreFullScreenIfDue()
+void FocusRules::restoreFullScreenIfDue()
 {
     // Nor does a game in the background come back: a window system may report the window
     // normal for a moment after it was asked to minimize (the state of the fullscreen it left
     // arriving late), and the display would switch back under the program the user went to.
     // A window restored by the user gets the focus too, and that road restores it.
     if (!m_fullScreenDue || !m_hasFocus || m_window.state() != GameWindow::State::Normal)
-        return true;
+        return;
     // No longer due while it is taken up: a change of the window that the switch itself
     // causes, should the window system report it at once, finds nothing to do. Its query
     // would find the game's mode and take it for the user's.
     m_fullScreenDue = false;
-    if (m_presentation.goFullScreen())
-        return true;
-    m_fullScreenDue = true;
-    return false;
+    m_presentation.goFullScreen();
+}
+
+void FocusRules::tellMovie()
+{
+    m_channel.callMovie("notifyGame", m_hasFocus ? "gainedFocus" : "lostFocus");
 }
 
 void FocusRules::lostFocus()

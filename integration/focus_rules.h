@@ -31,9 +31,12 @@ public:
 
     /// The one road back to fullscreen after a minimize out of it: when the window is in the
     /// normal state again, the application has the focus again and fullscreen is due, it is
-    /// taken up. False when that was refused; it then stays due, so that the next change of
-    /// the window tries again.
-    bool restoreFullScreenIfDue();
+    /// taken up.
+    void restoreFullScreenIfDue();
+
+    /// Tells the movie whether the game is in front, as the last activation did: for a movie
+    /// that starts again and has heard nothing yet.
+    void tellMovie();
 
     /// Told hasFocus() each time it is set; may be empty.
     void setFocusObserver(FocusObserver observer) { m_observer = std::move(observer); }

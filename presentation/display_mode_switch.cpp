@@ -1,5 +1,7 @@
 #include "presentation/display_mode_switch.h"
 
+#include "game/game_identity.h"
+
 DisplayModeSwitch::DisplayModeSwitch(DisplayModes& display, GameWindow& window)
     : m_display(display), m_window(window)
 {}
@@ -32,9 +34,9 @@ void DisplayModeSwitch::switchToGame(int width, int height)
 
 bool DisplayModeSwitch::restoreUserMode()
 {
-    // Fixed numbers, not the game size: windowed play needs a desktop larger than the game's
-    // original 1024x768 in both directions.
-    if (m_user.width > 1024 && m_user.height > 768) {
+    // Windowed play needs a desktop larger than the game in both directions: the window's
+    // frame lies outside the game's client area.
+    if (m_user.width > Game::Width && m_user.height > Game::Height) {
         request(m_user);
         return true;
     }

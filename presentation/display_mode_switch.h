@@ -17,7 +17,7 @@ public:
     [[nodiscard]] bool checkLandscape();
     /// Reads the current mode as the user's and asks for the game's size in it.
     void switchToGame(int width, int height);
-    /// Asks for the user's mode when it is larger than 1024x768 both ways; true when it did.
+    /// Asks for the user's mode when it is larger than the game both ways; true when it did.
     bool restoreUserMode();
 
     /// The mode to return to: the one read last.

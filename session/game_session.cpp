@@ -1,22 +1,33 @@
 #include "session/game_session.h"
 
 #include "bridge/player_control.h"
+#include "game/game_identity.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
-GameSession::GameSession(SessionHost& host, Backends backends, GameIdentity game,
-                         std::string applicationFolder)
-    : m_host(host), m_backends(backends), m_game(std::move(game)),
-      m_applicationFolder(std::move(applicationFolder)),
+namespace {
+
+std::int64_t steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+GameSession::GameSession(SessionHost& host, Backends backends, std::string applicationFolder)
+    : m_host(host), m_backends(backends), m_applicationFolder(std::move(applicationFolder)),
       m_channel(backends.storage,
                 [this](const std::string& line) {
                     m_host.log(SessionHost::Severity::Warning, "channel", line);
                 }),
       m_screenSaver(backends.screenSaver), m_modes(backends.display, host),
-      m_presentation(host, m_modes, m_channel, [this](const std::string& line) { warn(line); }),
-      m_focus(m_presentation, host, m_channel), m_inputRules(m_presentation, m_focus)
+      m_presentation(host, m_modes, m_channel), m_focus(m_presentation, host, m_channel),
+      m_inputRules(m_presentation, m_focus), m_clock(steadyMilliseconds)
 {}
 
 void GameSession::setTrace(std::function<std::int64_t()> clock,
@@ -39,8 +50,8 @@ GameSession::StartResult GameSession::start()
 
     // From here on the game may hear of focus changes.
     m_focus.start();
-    m_presentation.setGame(m_game.width, m_game.height, m_game.title);
-    m_host.setCaption(m_game.title);
+    const std::string title(Game::Title);
+    m_host.setCaption(title);
 
     // A second game ends here: no window, no data folder, no movie. It leaves the screen saver
     // as the running game keeps it.
@@ -51,29 +62,19 @@ GameSession::StartResult GameSession::start()
 
     // Every command of the game finds these set: they come before the movie.
     m_presentation.setFullScreen(true);
-    const std::string saveFolder = m_host.dataFolderFor(m_game.title);
-    m_presentation.setTitleBarAllowance(m_host.titleBarHeight() + 7);
+    const std::string saveFolder = m_host.dataFolderFor(title);
+    m_presentation.setTitleBarAllowance(Game::titleBarAllowance(m_host.titleBarHeight()));
     // A folder that cannot be made shows later, as saves that fail with their reason.
     if (!m_host.makeFolder(saveFolder))
         warn("the data folder " + saveFolder + " could not be made");
     m_host.logInto(saveFolder);
     m_channel.setSaveFolder(saveFolder);
-    m_host.setOuterWidth(m_game.width);
-    m_host.setOuterHeight(m_game.height);
 
     loadMovie();
 
-    m_host.setOuterWidth(m_game.width);
-    m_host.setOuterHeight(m_game.height);
-    // Only a "game_fullscrn" handled since the movie was assigned can have changed this.
-    if (m_presentation.fullScreen())
-        m_presentation.goFullScreen();
-    else
-        m_presentation.goWindowed();
-    m_host.setOuterWidth(m_game.width);
-    m_host.setOuterHeight(m_presentation.windowedOuterHeight());
-    m_host.move(0, 0);
-    m_presentation.placePlayer();
+    // The movie's first command comes once the start has returned: the game starts fullscreen,
+    // which sizes and places the window and the player.
+    m_presentation.goFullScreen();
     m_inputRules.install(m_host.playerWindows());
 
     // The idle inhibition follows the focus from here: a start that ends early (another game
@@ -90,8 +91,38 @@ void GameSession::loadMovie()
     player.setCommandHandler([this](const std::string& command, const std::string& args) {
         commandReceived(command, args);
     });
-    player.loadMovie(m_applicationFolder + "/QLMR.swf");
-    player.setAllowFullScreen("False");
+    player.setStopHandler([this](const std::string& why) { movieStopped(why); });
+    player.loadMovie(m_applicationFolder + '/' + std::string(Game::MovieFile));
+    player.setAllowFullScreen(false);
+}
+
+void GameSession::movieStopped(const std::string& why)
+{
+    if (m_ending) {
+        note(why + "; the game is ending, so the movie is not started again");
+        return;
+    }
+    // A player that breaks again and again (out of memory, a movie that meets the same fault
+    // each time) is not started again forever.
+    const std::int64_t now = m_clock();
+    m_stops.push_back(now);
+    while (now - m_stops.front() > RestartWindowMs)
+        m_stops.pop_front();
+    if (m_stops.size() > MaxRestarts) {
+        warn("the player broke " + std::to_string(m_stops.size()) +
+             " times within a minute (last: " + why + ")");
+        m_ending = true;
+        m_host.endWithMessage("The game had to stop: its player kept ending unexpectedly.\n"
+                              "Your saved games are safe. Please start the game again.");
+        return;
+    }
+    warn(why + "; starting the movie again");
+    m_host.player().restartMovie();
+    // The new movie hears where it is, as the first one did: the presentation in force and
+    // whether the game is in front. What the stopped movie had not received yet answered its
+    // own requests and went with it; the saves are on disk for the new one to ask for.
+    m_presentation.tellMovie();
+    m_focus.tellMovie();
 }
 
 void GameSession::commandReceived(const std::string& command, const std::string& args)
@@ -129,10 +160,7 @@ void GameSession::carryOut(SessionRequest request)
 
 void GameSession::windowChanged()
 {
-    if (!m_focus.restoreFullScreenIfDue()) {
-        warn("fullscreen could not be taken up again");
-        return;
-    }
+    m_focus.restoreFullScreenIfDue();
     m_presentation.placePlayer();
 }
 
@@ -148,6 +176,7 @@ void GameSession::keepAwakeTick()
 
 void GameSession::closeRequested()
 {
+    m_ending = true;
     m_presentation.handBackDisplay();
     m_screenSaver.restoreUserSetting();
     m_focus.stop();
@@ -155,6 +184,7 @@ void GameSession::closeRequested()
 
 void GameSession::playerFailed()
 {
+    m_ending = true;
     // The game is over: hiding the window is no focus change for it.
     m_focus.stop();
     m_screenSaver.restoreUserSetting();

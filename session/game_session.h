@@ -12,23 +12,17 @@
 #include "session/session_host.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
-/// The game's fixed values, as the settings give them.
-struct GameIdentity
-{
-    int width = 0;
-    int height = 0;
-    std::string title;
-};
-
 /// One running game: the command channel and the storage behind it, the presentation and the
 /// display mode, the focus rules, the player's input rules, the screen saver, and the order in
-/// which the game starts and ends. It answers the movie itself. The window around it hands in
-/// what happens to it (a change of its size or state, an activation, the closing) and carries
-/// out the window's operations through the one port, SessionHost; nothing of the game's rules
-/// lives there. Standard library only, so that a whole session runs wherever its backends do.
+/// which the game starts and ends. It answers the movie itself, and decides whether a movie
+/// that stopped starts again. The window around it hands in what happens to it (a change of
+/// its size or state, an activation, the closing) and carries out the window's operations
+/// through the one port, SessionHost; nothing of the game's rules lives there. Standard
+/// library only, so that a whole session runs wherever its backends do.
 class GameSession
 {
 public:
@@ -51,15 +45,21 @@ public:
         AnotherInstance,
     };
 
+    /// A movie that stops more often than this within RestartWindowMs is not started again:
+    /// the game ends with a message.
+    static constexpr int MaxRestarts = 3;
+    static constexpr std::int64_t RestartWindowMs = 60'000;
+
     /// applicationFolder holds the movie.
-    GameSession(SessionHost& host, Backends backends, GameIdentity game,
-                std::string applicationFolder);
+    GameSession(SessionHost& host, Backends backends, std::string applicationFolder);
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
     /// Traces the channel's traffic (see GameCommandChannel::setTrace).
     void setTrace(std::function<std::int64_t()> clock,
                   std::function<void(const std::string& line)> write);
+    /// The clock the restarts are counted by, in milliseconds; a steady clock by default.
+    void setClock(std::function<std::int64_t()> milliseconds) { m_clock = std::move(milliseconds); }
 
     /// The start, in the order its steps rely on: the screen saver, the display check, the
     /// focus rules, the caption, the instance test, the data folder, the movie, the first
@@ -90,12 +90,14 @@ private:
     void loadMovie();
     void commandReceived(const std::string& command, const std::string& args);
     void carryOut(SessionRequest request);
+    /// The movie stopped by itself: it starts again and is told where it is, unless it has
+    /// stopped too often.
+    void movieStopped(const std::string& why);
     void warn(const std::string& line);
     void note(const std::string& line);
 
     SessionHost& m_host;
     Backends m_backends;
-    GameIdentity m_game;
     std::string m_applicationFolder;
     GameCommandChannel m_channel;
     ScreenSaverControls m_screenSaver;
@@ -103,4 +105,9 @@ private:
     Presentation m_presentation;
     FocusRules m_focus;
     PlayerInputRules m_inputRules;
+    std::function<std::int64_t()> m_clock;
+    /// When the movie stopped within the last RestartWindowMs, oldest first.
+    std::deque<std::int64_t> m_stops;
+    /// The game is ending: a movie that stops now is not started again.
+    bool m_ending = false;
 };

@@ -49,6 +49,10 @@ public:
     /// Ends the program with this status now: no closing step runs, and nothing the game sent
     /// after the current command. Does not return, but for a test.
     virtual void endAtOnce(int status) = 0;
+    /// The game cannot go on: once control is back in the event loop, the window goes, the
+    /// player reads text in a message (OK only, the game's title as its caption) and the
+    /// program ends with status 1. Returns at once.
+    virtual void endWithMessage(const std::string& text) = 0;
 };
 
 /// Ends the process with this status at once, after the standard streams are flushed: no

@@ -1,17 +1,12 @@
-#include "shell/game_settings.h"
+#include "shell/data_folder.h"
+
+#include "game/game_identity.h"
 
 #include <QDir>
 #include <QLoggingCategory>
 #include <QtGlobal>
 
 Q_LOGGING_CATEGORY(lcShell, "quillmoor.shell")
-
-void GameSettings::assign()
-{
-    GameWidth = 1024;
-    GameHeight = 768;
-    GameTitle = QStringLiteral("Quillmoor");
-}
 
 QString dataFolderPath(const QString& gameTitle)
 {
@@ -25,7 +20,7 @@ QString dataFolderPath(const QString& gameTitle)
             base =
                 QDir::homePath() + sep + QStringLiteral(".local") + sep + QStringLiteral("share");
     }
-    return base + sep + QStringLiteral("Orvanta Games") + sep + gameTitle;
+    return base + sep + QLatin1StringView(Game::Publisher) + sep + gameTitle;
 }
 
 bool makeSureFolderExists(const QString& path)

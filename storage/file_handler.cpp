@@ -1,8 +1,8 @@
 #include "storage/file_handler.h"
 
-#include "storage/log.h"
 #include "storage/file_history.h"
 #include "storage/file_system.h"
+#include "storage/log.h"
 #include "storage/stored_text.h"
 
 #include <QFile>

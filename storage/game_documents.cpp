@@ -1,7 +1,7 @@
 #include "storage/game_documents.h"
 
-#include "storage/log.h"
 #include "storage/file_handler.h"
+#include "storage/log.h"
 #include "storage/stored_text.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "storage/player_names.h"
 
+#include "game/game_identity.h"
+
 #include <QStringList>
 
 #ifdef Q_OS_WIN
@@ -85,7 +87,7 @@ QString refusalReason(const QString& name)
 
 QString profileFileName(const QString& name)
 {
-    return name + QStringLiteral(".xml");
+    return name + QLatin1StringView(Game::ProfileSuffix);
 }
 
 } // namespace PlayerNames

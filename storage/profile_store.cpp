@@ -1,12 +1,13 @@
 #include "storage/profile_store.h"
 
-#include "storage/log.h"
+#include "game/game_identity.h"
 #include "storage/file_handler.h"
+#include "storage/log.h"
 #include "storage/player_names.h"
 
 namespace {
 
-constexpr qsizetype kProfileSuffixLength = 4; // ".xml"
+constexpr qsizetype kProfileSuffixLength = qsizetype(Game::ProfileSuffix.size());
 
 // A player who saved over, emptied or deleted a profile by mistake gets it back from there.
 constexpr FileHandler::History kHistory = FileHandler::History::Keep;
@@ -48,7 +49,8 @@ QString ProfileStore::playerListFrom(QStringList fileNames, const QList<quint64>
 
 QString ProfileStore::GetPlayerList() const
 {
-    const QStringList fileNames = FileHandler::GetFileList(m_saveFolder + QStringLiteral("/*.xml"));
+    const QStringList fileNames = FileHandler::GetFileList(m_saveFolder + QStringLiteral("/*") +
+                                                           QLatin1StringView(Game::ProfileSuffix));
     QList<quint64> writeTimes;
     writeTimes.reserve(fileNames.size());
     if (!holdsNoProfile(fileNames)) {

@@ -1,10 +1,11 @@
 #include "storage/save_history.h"
 
-#include "storage/log.h"
+#include "game/game_identity.h"
 #include "storage/file_handler.h"
 #include "storage/file_history.h"
 #include "storage/file_system.h"
 #include "storage/game_documents.h"
+#include "storage/log.h"
 #include "storage/player_names.h"
 #include "storage/profile_store.h"
 #include "storage/stored_text.h"
@@ -24,7 +25,7 @@ const qint64 SaveHistory::MaxBytes = FileHistory::Limits{}.bytes;
 
 namespace {
 
-constexpr qsizetype kProfileSuffixLength = 4; // ".xml"
+constexpr qsizetype kProfileSuffixLength = qsizetype(Game::ProfileSuffix.size());
 // Milliseconds from the 1601 epoch of Windows file times to the Unix epoch.
 constexpr qint64 kMsFrom1601To1970 = Q_INT64_C(11644473600000);
 
@@ -87,7 +88,7 @@ std::optional<SaveHistory::Kind> SaveHistory::kindOf(const QString& fileName)
     if (capitals == FileHandler::CapitalsOf(GameDocuments::ConfigDataFileName))
         return Kind::ConfigData;
     // The profiles the game lists, by the name rules of its commands.
-    if (capitals.endsWith(u".XML") &&
+    if (capitals.endsWith(QLatin1StringView(Game::ProfileSuffix), Qt::CaseInsensitive) &&
         PlayerNames::formRefusal(fileName.chopped(kProfileSuffixLength)).isEmpty())
         return Kind::Profile;
     return std::nullopt;
@@ -150,8 +151,8 @@ QList<SaveHistory::SavedFile> SaveHistory::savedFiles() const
         }
         names.insert(fileKey(fileName), {fileName, *kind});
     };
-    for (const QString& fileName :
-         FileHandler::GetFileList(m_dataFolder + QStringLiteral("/*.xml")))
+    for (const QString& fileName : FileHandler::GetFileList(m_dataFolder + QStringLiteral("/*") +
+                                                            QLatin1StringView(Game::ProfileSuffix)))
         add(fileName);
     for (const QString& document :
          {GameDocuments::HighScoresFileName, GameDocuments::ConfigDataFileName})

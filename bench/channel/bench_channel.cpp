@@ -26,8 +26,8 @@ class NullPlayer : public PlayerControl
 {
 public:
     void loadMovie(const std::string&) override {}
-    void setAllowFullScreen(const std::string&) override {}
-    bool callFunction(const std::string& document) override
+    void setAllowFullScreen(bool) override {}
+    void callFunction(const std::string& document) override
     {
         benchmark::DoNotOptimize(document.data());
         ++calls;
@@ -37,9 +37,10 @@ public:
         // when asked for, outside the timed loops.
         if (keepLast)
             last = document;
-        return true;
     }
     void setCommandHandler(CommandHandler) override {}
+    void setStopHandler(StopHandler) override {}
+    void restartMovie() override {}
 
     std::uint64_t calls = 0;
     std::uint64_t characters = 0;

@@ -94,13 +94,18 @@ class OnTheGame(DisplayTestCase):
         """The game's window; with covering, only once it covers the screen again."""
         least = self.display.width if covering else 1024
         deadline = time.monotonic() + 20
+        windows = []
         while time.monotonic() < deadline:
             # Fullscreen covers the screen, the game scaled to fit where the mode cannot switch.
-            games = [w for w in visible_windows(self.display.display) if w[3] >= least]
+            windows = visible_windows(self.display.display)
+            games = [w for w in windows if w[3] >= least]
             if games:
                 return games[0]
             time.sleep(0.2)
-        self.fail("the game's window did not appear")
+        shot = os.path.join(ARTIFACTS, f"no-game-window-{self.id().rsplit('.', 1)[-1]}.png")
+        self.display.screenshot(shot)
+        self.fail(f"the game's window did not appear at least {least} wide; the windows called "
+                  f"Quillmoor: {windows}; see {shot}")
 
     def click(self, window, point):
         x, y, scale = game_area(window)

@@ -3,36 +3,31 @@
 #include "presentation/game_window.h"
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
-/// A main window that notes every step in a shared log, in order, and refuses the steps it is
-/// told to refuse (the attempt is noted all the same, marked "refused").
+/// A main window that notes every step in a shared log, in order.
 class FakeGameWindow : public GameWindow
 {
 public:
     explicit FakeGameWindow(std::vector<std::string>& log) : m_log(log) {}
-
-    /// Refuses the next `times` steps of this kind ("outerWidth", "placePlayer", ...).
-    void refuse(const std::string& step, int times = 1) { m_refusals[step] += times; }
 
     void showTitleBar(bool shown) override
     {
         titleBar = shown;
         note("titleBar", shown ? "on" : "off");
     }
-    bool setOuterWidth(int width) override { return step("outerWidth", std::to_string(width)); }
-    bool setOuterHeight(int height) override { return step("outerHeight", std::to_string(height)); }
-    bool move(int left, int top) override
+    void setOuterWidth(int width) override { note("outerWidth", std::to_string(width)); }
+    void setOuterHeight(int height) override { note("outerHeight", std::to_string(height)); }
+    void move(int left, int top) override
     {
-        return step("move", std::to_string(left) + "," + std::to_string(top));
+        note("move", std::to_string(left) + "," + std::to_string(top));
     }
-    bool setFullScreenState(bool on) override { return step("fullScreenState", on ? "on" : "off"); }
-    bool placePlayer(int left, int top, int width, int height) override
+    void setFullScreenState(bool on) override { note("fullScreenState", on ? "on" : "off"); }
+    void placePlayer(int left, int top, int width, int height) override
     {
-        return step("placePlayer", std::to_string(left) + "," + std::to_string(top) + " " +
-                                       std::to_string(width) + "x" + std::to_string(height));
+        note("placePlayer", std::to_string(left) + "," + std::to_string(top) + " " +
+                                std::to_string(width) + "x" + std::to_string(height));
     }
     State state() const override { return windowState; }
     void setState(State state) override
@@ -55,16 +50,6 @@ public:
     std::function<void(const std::string& step)> duringStep;
 
 private:
-    bool step(const std::string& name, const std::string& detail)
-    {
-        auto refusal = m_refusals.find(name);
-        const bool refused = refusal != m_refusals.end() && refusal->second > 0;
-        if (refused)
-            --refusal->second;
-        note(name, refused ? detail + " refused" : detail);
-        return !refused;
-    }
-
     void note(const std::string& name, const std::string& detail)
     {
         m_log.push_back(detail.empty() ? name : name + " " + detail);
@@ -73,5 +58,4 @@ private:
     }
 
     std::vector<std::string>& m_log;
-    std::map<std::string, int> m_refusals;
 };

@@ -16,13 +16,13 @@ public:
     explicit FakeWindowHost(std::vector<std::string>& log) : window(log) {}
 
     void showTitleBar(bool shown) override { window.showTitleBar(shown); }
-    bool setOuterWidth(int width) override { return window.setOuterWidth(width); }
-    bool setOuterHeight(int height) override { return window.setOuterHeight(height); }
-    bool move(int left, int top) override { return window.move(left, top); }
-    bool setFullScreenState(bool on) override { return window.setFullScreenState(on); }
-    bool placePlayer(int left, int top, int width, int height) override
+    void setOuterWidth(int width) override { window.setOuterWidth(width); }
+    void setOuterHeight(int height) override { window.setOuterHeight(height); }
+    void move(int left, int top) override { window.move(left, top); }
+    void setFullScreenState(bool on) override { window.setFullScreenState(on); }
+    void placePlayer(int left, int top, int width, int height) override
     {
-        return window.placePlayer(left, top, width, height);
+        window.placePlayer(left, top, width, height);
     }
     State state() const override { return window.state(); }
     void setState(State state) override { window.setState(state); }
@@ -92,6 +92,11 @@ public:
                 std::fprintf(stderr, "%s\n", step.c_str());
             endProcessAtOnce(status);
         }
+    }
+
+    void endWithMessage(const std::string& text) override
+    {
+        m_log.push_back("end with message " + text.substr(0, text.find('\n')));
     }
 
     RecordingPlayer recorder;

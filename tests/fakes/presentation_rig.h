@@ -22,7 +22,6 @@ struct PresentationRig
         display.setCurrent(desktop);
         display.modes = {desktop, {1024, 768, 32, 60}};
         channel.connectPlayer(player);
-        presentation.setGame(1024, 768, "Quillmoor");
         presentation.setTitleBarAllowance(30);
         // The user's mode read, as the start reads it first.
         static_cast<void>(modes.checkLandscape());
@@ -44,6 +43,5 @@ struct PresentationRig
     GameCommandChannel channel{storage,
                                [this](const std::string& line) { log.push_back("warn " + line); }};
     DisplayModeSwitch modes{display, window};
-    Presentation presentation{window, modes, channel,
-                              [this](const std::string& line) { log.push_back("warn " + line); }};
+    Presentation presentation{window, modes, channel};
 };

@@ -7,7 +7,7 @@
 #include <vector>
 
 /// A player that keeps every document it is handed and, given a log, notes each call there as
-/// "call function(argument)".
+/// "call function(argument)". stop() stands for the player breaking under the movie.
 class RecordingPlayer : public PlayerControl
 {
 public:
@@ -17,21 +17,31 @@ public:
     {
         movie = path;
         note("movie " + path);
-        if (onMovie)
-            onMovie();
     }
-    void setAllowFullScreen(const std::string& value) override
+    void setAllowFullScreen(bool allowed) override
     {
-        allowFullScreen = value;
-        note("allowFullScreen " + value);
+        allowFullScreen = allowed;
+        note(allowed ? "fullscreen allowed to the movie" : "fullscreen kept from the movie");
     }
-    bool callFunction(const std::string& document) override
+    void callFunction(const std::string& document) override
     {
         documents.push_back(document);
-        note("call " + callOf(document) + (accept ? "" : " refused"));
-        return accept;
+        note("call " + callOf(document));
     }
     void setCommandHandler(CommandHandler h) override { handler = std::move(h); }
+    void setStopHandler(StopHandler h) override { stopHandler = std::move(h); }
+    void restartMovie() override
+    {
+        ++restarts;
+        note("movie started again");
+    }
+
+    /// The movie stops by itself, as when the player's process dies.
+    void stop(const std::string& why)
+    {
+        if (stopHandler)
+            stopHandler(why);
+    }
 
     /// The calls the movie received, as "function(argument)", in order.
     std::vector<std::string> calls() const
@@ -52,12 +62,11 @@ public:
     }
 
     std::string movie;
-    std::string allowFullScreen;
+    bool allowFullScreen = true;
     std::vector<std::string> documents;
-    bool accept = true;
     CommandHandler handler;
-    /// Runs as the movie is assigned: the game's first commands may arrive from here.
-    std::function<void()> onMovie;
+    StopHandler stopHandler;
+    int restarts = 0;
 
 private:
     void note(const std::string& line)

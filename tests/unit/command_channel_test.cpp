@@ -1,5 +1,6 @@
 #include "bridge/channel_trace.h"
 #include "bridge/command_channel.h"
+#include "fuzz/invocation_reader.h"
 #include "storage/data_folder_storage.h"
 #include "storage/game_documents.h"
 #include "tests/fakes/memory_storage.h"
@@ -67,31 +68,35 @@ protected:
                                [this](const std::string& line) { warnings.push_back(line); }};
 };
 
-TEST(InvocationDocument, IsBuiltFromItsFixedPiecesWithNothingEscaped)
+// The document's text is what the page reads: the fixed pieces around the name and the
+// argument, nothing escaped.
+TEST(InvocationDocument, HasTheTextThePageReads)
 {
-    struct Case
-    {
-        std::string name, argument, document;
-    } cases[] = {
-        {"SwitchFullscreenMarker", "true",
-         R"(<invoke name="SwitchFullscreenMarker" returntype="void"><arguments><string>true</string></arguments></invoke>)"},
-        {"PlayerLoadComplete", "",
-         R"(<invoke name="PlayerLoadComplete" returntype="void"><arguments><string></string></arguments></invoke>)"},
-        {"HSReadComplete",
-         R"(<a b="1">&amp; < & " '</a>)"
-         "\r\n",
-         R"(<invoke name="HSReadComplete" returntype="void"><arguments><string><a b="1">&amp; < & " '</a>)"
-         "\r\n"
-         R"(</string></arguments></invoke>)"},
-        {R"(odd"name<&)", "x",
-         R"(<invoke name="odd"name<&" returntype="void"><arguments><string>x</string></arguments></invoke>)"},
-        {"notifyGame", "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x8e\xb2",
-         R"(<invoke name="notifyGame" returntype="void"><arguments><string>)"
-         "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x8e\xb2"
-         R"(</string></arguments></invoke>)"},
+    EXPECT_EQ(
+        GameCommandChannel::invocationDocument("SwitchFullscreenMarker", "true"),
+        R"(<invoke name="SwitchFullscreenMarker" returntype="void"><arguments><string>true</string></arguments></invoke>)");
+}
+
+// Whatever the storage hands back reaches the movie as it was: markup, the document's own
+// closing tags, line ends and any UTF-8, read by the page's rule.
+TEST(InvocationDocument, CarriesAnyArgumentToTheMovieIntact)
+{
+    const std::string arguments[] = {
+        "",
+        R"(<a b="1">&amp; < & " '</a>)"
+        "\r\n",
+        "</string></arguments></invoke>",
+        "<invoke name=\"x\" returntype=\"void\"><arguments><string>",
+        "gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x8e\xb2",
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(GameCommandChannel::invocationDocument(c.name, c.argument), c.document) << c.name;
+    for (const std::string& argument : arguments) {
+        const std::string document =
+            GameCommandChannel::invocationDocument("LevelLoadComplete", argument);
+        const std::optional<Invocation> read = readInvocation(QString::fromStdString(document));
+        ASSERT_TRUE(read) << argument;
+        EXPECT_EQ(read->name, QStringLiteral("LevelLoadComplete"));
+        EXPECT_EQ(read->argument.toStdString(), argument);
+    }
 }
 
 TEST_F(CommandChannelTest, EachCommandReachesItsOwnBranch)
@@ -231,14 +236,6 @@ TEST(CommandChannelFailure, AFailingBranchIsContainedAndTheNextCommandStillWorks
     EXPECT_EQ(warnings, Lines{"command ReadConfigData failed: injected failure"});
     channel.handle("GetPlayerList", "");
     EXPECT_EQ(player.documents.size(), 1u);
-}
-
-TEST_F(CommandChannelTest, ARefusedCallIsNotFatal)
-{
-    player.accept = false;
-    send("GetPlayerList", "");
-    EXPECT_EQ(player.documents.size(), 1u);
-    EXPECT_EQ(warnings, Lines{"the player refused the call of PlayerLoadComplete"});
 }
 
 TEST(CommandChannelWithoutFolder, StorageCommandsBeforeTheFolderIsKnownDoNothing)

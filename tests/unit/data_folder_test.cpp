@@ -1,4 +1,4 @@
-#include "shell/game_settings.h"
+#include "shell/data_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,15 +32,6 @@ private:
     const char* m_name;
     std::optional<QByteArray> m_old;
 };
-
-TEST(GameSettings, HoldsTheGamesSizeAndTitleOnceAssigned)
-{
-    GameSettings::assign();
-    EXPECT_EQ(GameSettings::GameWidth, 1024);
-    EXPECT_EQ(GameSettings::GameHeight, 768);
-    EXPECT_EQ(GameSettings::GameTitle, QStringLiteral("Quillmoor"));
-    EXPECT_EQ(captionHeightFor(23), 30);
-}
 
 TEST(DataFolder, IsFormedFromTheBaseFolderUnchanged)
 {

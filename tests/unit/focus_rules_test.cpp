@@ -45,10 +45,10 @@ struct Rig
     }
 
     /// A change of the window's size or state, as the session hands it in.
-    bool resizeRoad()
+    void resizeRoad()
     {
         p.log.push_back("resize");
-        return focus.restoreFullScreenIfDue();
+        focus.restoreFullScreenIfDue();
     }
 
     /// Minimized out of fullscreen on a focus loss, with the window then in this state.
@@ -182,7 +182,7 @@ TEST(FocusRules, HandlesActivationOnlyWhileStarted)
     focus.start();
     EXPECT_TRUE(focus.hasFocus());
     EXPECT_FALSE(focus.fullScreenDue());
-    EXPECT_TRUE(focus.restoreFullScreenIfDue());
+    focus.restoreFullScreenIfDue();
     EXPECT_TRUE(p.log.empty());
 }
 
@@ -224,7 +224,7 @@ TEST(FocusRules, RestoredWindowTakesFullscreenUpOnceThenActivationDoesNothing)
 
     rig.focus.applicationActivated(true); // still minimized: nothing but the notice
     rig.p.window.windowState = State::Normal;
-    EXPECT_TRUE(rig.resizeRoad());
+    rig.resizeRoad();
     rig.focus.applicationActivated(true);
 
     EXPECT_EQ(rig.p.log, (Steps{Gained, "resize"} + Enter + Steps{Gained}));
@@ -237,7 +237,7 @@ TEST(FocusRules, ActivationRoadLeavesNothingForTheResizeRoad)
     rig.leaveFullScreen(State::Normal); // the window manager restored it without a resize
 
     rig.focus.applicationActivated(true);
-    EXPECT_TRUE(rig.resizeRoad());
+    rig.resizeRoad();
 
     EXPECT_EQ(rig.p.log, Steps{Gained} + Enter + Steps{"resize"});
 }
@@ -249,7 +249,7 @@ TEST(FocusRules, AWindowReportedNormalWhileTheGameIsBehindStaysOutOfFullscreen)
     Rig rig(true);
     rig.leaveFullScreen(State::Normal);
 
-    EXPECT_TRUE(rig.resizeRoad());
+    rig.resizeRoad();
     EXPECT_TRUE(rig.focus.fullScreenDue());
     rig.focus.applicationActivated(true);
 
@@ -257,79 +257,33 @@ TEST(FocusRules, AWindowReportedNormalWhileTheGameIsBehindStaysOutOfFullscreen)
     EXPECT_FALSE(rig.focus.fullScreenDue());
 }
 
-TEST(FocusRules, ARefusedReturnToFullscreenStaysDueForTheNextChange)
-{
-    Rig rig(true);
-    rig.leaveFullScreen(State::Minimized);
-    rig.focus.applicationActivated(true); // still minimized: nothing but the notice
-    rig.p.window.windowState = State::Normal;
-    // Refused twice in a row: the presentation gives the entry up.
-    rig.p.window.refuse("placePlayer", 2);
-    rig.p.log.clear();
-
-    EXPECT_FALSE(rig.resizeRoad());
-    EXPECT_TRUE(rig.focus.fullScreenDue());
-    EXPECT_TRUE(rig.resizeRoad());
-    EXPECT_FALSE(rig.focus.fullScreenDue());
-
-    const Steps refusedEntry = {"resize",
-                                "display query",
-                                "display request 1024x768 32bit 60Hz",
-                                "titleBar off",
-                                "outerWidth 1024",
-                                "outerHeight 798",
-                                "move 0,0",
-                                "fullScreenState on",
-                                "placePlayer 0,0 1024x768 refused",
-                                "placePlayer 0,0 1024x768 refused",
-                                "warn fullscreen play was abandoned: the window system refused a "
-                                "step"};
-    EXPECT_EQ(rig.p.log, refusedEntry + Steps{"resize"} + Enter);
-}
-
 // A window system that reports the switch's own changes of the window at once hands them to
 // the resize road in the middle of the switch. That road must find nothing due: a second
 // switch would query the display while it shows the game's mode, and take that for the user's.
 TEST(FocusRules, AChangeReportedDuringTheReturnStartsNoSecondSwitch)
 {
-    struct Case
-    {
-        const char* name;
-        int placeRefusals;
-        bool returned;
-        bool dueAfter;
+    Rig rig(true);
+    rig.leaveFullScreen(State::Minimized);
+    rig.focus.applicationActivated(true); // still minimized: nothing but the notice
+    rig.p.window.windowState = State::Normal;
+    const int queriesBefore = rig.p.display.queries;
+    int changesReported = 0;
+    bool inside = false;
+    rig.p.window.duringStep = [&](const std::string&) {
+        // One level deep: a second switch, should one start, runs to its end and is counted.
+        if (inside)
+            return;
+        inside = true;
+        ++changesReported;
+        rig.focus.restoreFullScreenIfDue();
+        inside = false;
     };
-    const Case cases[] = {
-        {"taken up", 0, true, false},
-        // Refused, it is due again only once the switch is over.
-        {"refused", 2, false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Rig rig(true);
-        rig.leaveFullScreen(State::Minimized);
-        rig.focus.applicationActivated(true); // still minimized: nothing but the notice
-        rig.p.window.windowState = State::Normal;
-        rig.p.window.refuse("placePlayer", c.placeRefusals);
-        const int queriesBefore = rig.p.display.queries;
-        int changesReported = 0;
-        bool inside = false;
-        rig.p.window.duringStep = [&](const std::string&) {
-            // One level deep: a second switch, should one start, runs to its end and is counted.
-            if (inside)
-                return;
-            inside = true;
-            ++changesReported;
-            rig.focus.restoreFullScreenIfDue();
-            inside = false;
-        };
 
-        EXPECT_EQ(rig.focus.restoreFullScreenIfDue(), c.returned);
+    rig.focus.restoreFullScreenIfDue();
 
-        EXPECT_EQ(rig.p.display.queries - queriesBefore, 1);
-        EXPECT_GT(changesReported, 0);
-        EXPECT_EQ(rig.focus.fullScreenDue(), c.dueAfter);
-    }
+    EXPECT_EQ(rig.p.display.queries - queriesBefore, 1);
+    EXPECT_GT(changesReported, 0);
+    EXPECT_FALSE(rig.focus.fullScreenDue());
 }
 
 // An activation that arrives in the middle of the switch is told to the game and starts no
@@ -349,7 +303,7 @@ TEST(FocusRules, AnActivationDuringTheReturnOnlyTellsTheGame)
     };
     rig.p.log.clear();
 
-    EXPECT_TRUE(rig.resizeRoad());
+    rig.resizeRoad();
 
     EXPECT_EQ(rig.p.log, (Steps{"resize", "display query", "display request 1024x768 32bit 60Hz",
                                 "titleBar off", "outerWidth 1024", "outerHeight 798", "move 0,0",
@@ -359,3 +313,20 @@ TEST(FocusRules, AnActivationDuringTheReturnOnlyTellsTheGame)
 }
 
 } // namespace
+
+TEST(FocusRules, AMovieThatStartsAgainHearsWhetherTheGameIsInFront)
+{
+    for (const bool inFront : {true, false}) {
+        SCOPED_TRACE(inFront ? "in front" : "behind");
+        Rig rig(true);
+        if (!inFront)
+            rig.leaveFullScreen(State::Minimized);
+        rig.p.log.clear();
+
+        rig.focus.tellMovie();
+
+        // Only the notice: the window and the display stay as they are.
+        EXPECT_EQ(rig.p.log, Steps{inFront ? Gained : Lost});
+        EXPECT_EQ(rig.focus.fullScreenDue(), !inFront);
+    }
+}

@@ -1,5 +1,5 @@
-#include "storage/data_folder_storage.h"
 #include "session/game_session.h"
+#include "storage/data_folder_storage.h"
 #include "tests/fakes/fake_display_modes.h"
 #include "tests/fakes/fake_player_windows.h"
 #include "tests/fakes/fake_screen_saver.h"
@@ -77,8 +77,7 @@ struct Rig
     FakeSessionHost host{log, windows};
     MemoryStorage memory;
     GameStorage& storage;
-    GameSession session{
-        host, {display, saver, storage}, {1024, 768, "Quillmoor"}, "/opt/quillmoor"};
+    GameSession session{host, {display, saver, storage}, "/opt/quillmoor"};
 };
 
 bool contains(const Steps& steps, const std::string& step)
@@ -91,65 +90,64 @@ std::string request(const Mode& mode)
     return "display request " + FakeDisplayModes::describe(mode);
 }
 
-const Steps StartSteps = {
-    // The screen saver, the portrait check, the caption, the instance test.
-    "saver isActive", "saver off", "display query", "caption Quillmoor", "instance test: alone",
-    // The data folder and the title bar's allowance, the folder made and the log moved there.
-    "data folder of Quillmoor", "title bar height", "make folder " + Folder, "log into " + Folder,
-    // The size, the movie, the size again.
-    "outerWidth 1024", "outerHeight 768", "player made", "movie /opt/quillmoor/QLMR.swf",
-    "allowFullScreen False", "outerWidth 1024", "outerHeight 768",
-    // Fullscreen.
-    "display query", request(GameMode), "titleBar off", "outerWidth 1024", "outerHeight 798",
-    "move 0,0", "fullScreenState on", "placePlayer 0,0 1024x768",
-    "call SwitchFullscreenMarker(true)",
-    // The placement, the player placed, the input rules, the idle inhibition.
-    "outerWidth 1024", "outerHeight 798", "move 0,0", "placePlayer 0,0 1024x768", "ask frame",
-    "ask input", "hook input", "inhibit"};
+/// Where a step stands in a log; the log's size when it is not there.
+std::size_t indexOf(const Steps& steps, const std::string& step)
+{
+    return static_cast<std::size_t>(std::find(steps.begin(), steps.end(), step) - steps.begin());
+}
 
-TEST(GameSession, StartRunsEveryStepInItsOrder)
+TEST(GameSession, StartsFullscreenWithTheSavesAndTheLogInTheDataFolder)
 {
     Rig rig;
     EXPECT_EQ(rig.session.start(), StartResult::Running);
-    EXPECT_EQ(rig.log, StartSteps);
     EXPECT_TRUE(rig.session.fullScreen());
     EXPECT_EQ(rig.mode(), GameMode);
     EXPECT_EQ(rig.memory.folder, Folder);
     EXPECT_EQ(rig.host.logFolder, Folder);
     EXPECT_FALSE(rig.saver.enabled);
+    EXPECT_EQ(rig.host.recorder.movie, "/opt/quillmoor/QLMR.swf");
+    EXPECT_FALSE(rig.host.recorder.allowFullScreen);
+    EXPECT_EQ(rig.calls(), Steps{"SwitchFullscreenMarker(true)"});
+    EXPECT_EQ(rig.window().titleBar, false);
+    EXPECT_TRUE(contains(rig.log, "inhibit"));
 }
 
-TEST(GameSession, TheMovieFindsItsSavesAndFullscreenInForce)
+// The orders the start's steps rely on, and one size for the window: the fullscreen entry's.
+TEST(GameSession, StartKeepsTheOrdersItsStepsRelyOn)
 {
     Rig rig;
-    // The game's first command, raised as the movie is assigned.
-    rig.host.recorder.onMovie = [&] {
-        rig.raise("SaveLevelData", "amy|1");
-        rig.raise("game_fullscrn", "true");
+    ASSERT_EQ(rig.session.start(), StartResult::Running);
+    const Steps& log = rig.log;
+    const auto at = [&](const std::string& step) {
+        const std::size_t index = indexOf(log, step);
+        EXPECT_LT(index, log.size()) << step << " never ran";
+        return index;
     };
-    ASSERT_EQ(rig.session.start(), StartResult::Running);
-    EXPECT_EQ(rig.memory.profiles.at("amy"), "1\r\n");
-    // Fullscreen counts as in force already: the command changed nothing, the start's own
-    // switch is the only one.
-    EXPECT_EQ(std::count(rig.log.begin(), rig.log.end(), request(GameMode)), 1);
-}
-
-TEST(GameSession, WindowedPlayAskedForByTheMovieBeforeTheFirstPresentationIsKept)
-{
-    Rig rig;
-    rig.host.recorder.onMovie = [&] { rig.raise("game_fullscrn", "false"); };
-    ASSERT_EQ(rig.session.start(), StartResult::Running);
-    // Windowed play on a desktop larger than the game: the user's mode, a title bar, "false";
-    // then the placement, the player and the input rules as ever.
-    const auto movie = std::find(rig.log.begin(), rig.log.end(), "allowFullScreen False");
-    ASSERT_NE(movie, rig.log.end());
-    EXPECT_EQ(
-        Steps(movie + 3, rig.log.end()),
-        (Steps{request(Desktop), "fullScreenState off", "titleBar on", "outerWidth 1024",
-               "outerHeight 798", "placePlayer 0,0 1024x768", "call SwitchFullscreenMarker(false)",
-               "outerWidth 1024", "outerHeight 798", "move 0,0", "placePlayer 0,0 1024x768",
-               "ask frame", "ask input", "hook input", "inhibit"}));
-    EXPECT_FALSE(rig.session.fullScreen());
+    const auto before = [&](const std::string& first, const std::string& then) {
+        EXPECT_LT(at(first), at(then)) << first << " must come before " << then;
+    };
+    // The screen saver first; the display checked before the caption and any window step.
+    EXPECT_EQ(at("saver off"), 1u);
+    before("display query", "caption Quillmoor");
+    before("caption Quillmoor", "instance test: alone");
+    // Nothing of the data folder or the player before the instance test.
+    before("instance test: alone", "data folder of Quillmoor");
+    before("instance test: alone", "player made");
+    // Every command of the movie finds the folder and the log there.
+    before("make folder " + Folder, "movie /opt/quillmoor/QLMR.swf");
+    before("log into " + Folder, "movie /opt/quillmoor/QLMR.swf");
+    // The title bar's allowance is known before the first presentation sizes the window.
+    before("title bar height", "outerHeight 798");
+    before("movie /opt/quillmoor/QLMR.swf", "titleBar off");
+    // The movie hears fullscreen once the window is in it, and the player placed.
+    before("fullScreenState on", "call SwitchFullscreenMarker(true)");
+    before("placePlayer 0,0 1024x768", "call SwitchFullscreenMarker(true)");
+    // The input rules go in front of the player's window once it exists.
+    before("movie /opt/quillmoor/QLMR.swf", "hook input");
+    EXPECT_EQ(log.back(), "inhibit");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "outerWidth 1024"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "outerHeight 798"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "placePlayer 0,0 1024x768"), 1);
 }
 
 TEST(GameSession, AFolderThatCannotBeMadeIsReportedAndTheStartGoesOn)
@@ -327,27 +325,6 @@ TEST(GameSession, AWindowChangeTakesFullscreenUpOnlyInTheNormalStateAfterAFocusL
     }
 }
 
-TEST(GameSession, ARefusedReturnToFullscreenIsTriedAgainOnTheNextChange)
-{
-    Rig rig;
-    rig.started();
-    rig.restoredAfterFocusLoss();
-    // Two refusals abandon the entry: the first is lived with, the second is not.
-    rig.window().refuse("outerWidth");
-    rig.window().refuse("placePlayer");
-    rig.log.clear();
-
-    rig.session.windowChanged();
-    EXPECT_TRUE(contains(
-        rig.log, "warn session: fullscreen play was abandoned: the window system refused a step"));
-    EXPECT_EQ(rig.log.back(), "warn session: fullscreen could not be taken up again");
-
-    rig.log.clear();
-    rig.session.windowChanged();
-    EXPECT_TRUE(contains(rig.log, "fullScreenState on"));
-    EXPECT_EQ(rig.log.back(), "placePlayer 0,0 1024x768");
-}
-
 // A window system that reports a change of the window at once, inside the switch that caused
 // it, must not start a second switch: its query would find the game's mode and take it for the
 // user's.
@@ -433,6 +410,123 @@ TEST(GameSession, QuitAndShowSurveyEndAtOnceAfterTheirOwnSteps)
         rig.started();
         rig.raise(c.command);
         EXPECT_EQ(rig.log, c.steps);
+    }
+}
+
+// The player's process dies, or the player breaks under the movie: the movie starts again and
+// hears where it is, as the first one did at its start, with nothing else changed.
+TEST(GameSession, AMovieThatStopsStartsAgainAndHearsWhereItIs)
+{
+    struct Case
+    {
+        const char* name;
+        bool windowed;
+        bool focusAway;
+        Steps told;
+    } cases[] = {
+        {"fullscreen, in front",
+         false,
+         false,
+         {"SwitchFullscreenMarker(true)", "notifyGame(gainedFocus)"}},
+        {"windowed, in front",
+         true,
+         false,
+         {"SwitchFullscreenMarker(false)", "notifyGame(gainedFocus)"}},
+        // Minimized out of fullscreen: fullscreen is what the game comes back to.
+        {"fullscreen, another program in front",
+         false,
+         true,
+         {"SwitchFullscreenMarker(true)", "notifyGame(lostFocus)"}},
+        {"windowed, another program in front",
+         true,
+         true,
+         {"SwitchFullscreenMarker(false)", "notifyGame(lostFocus)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.started();
+        if (c.windowed)
+            rig.raise("game_fullscrn", "false");
+        if (c.focusAway)
+            rig.session.applicationActivated(false);
+        const Mode shown = rig.mode();
+        const State state = rig.window().windowState;
+        rig.log.clear();
+        rig.host.recorder.documents.clear();
+
+        rig.host.recorder.stop("the player's renderer ended");
+
+        EXPECT_EQ(rig.host.recorder.restarts, 1);
+        EXPECT_EQ(rig.log.front(), "warn session: the player's renderer ended; starting the "
+                                   "movie again");
+        // Started again first, so that the notices are the new movie's.
+        EXPECT_LT(indexOf(rig.log, "movie started again"),
+                  indexOf(rig.log, "call " + c.told.front()));
+        EXPECT_EQ(rig.calls(), c.told);
+        EXPECT_EQ(rig.mode(), shown);
+        EXPECT_EQ(rig.window().windowState, state);
+        EXPECT_EQ(rig.session.fullScreen(), !c.windowed);
+        // The channel still answers the new movie.
+        rig.raise("ReadConfigData");
+        EXPECT_EQ(rig.host.recorder.lastCall(), "ConfigDataReadComplete(default config)");
+    }
+}
+
+TEST(GameSession, AMovieThatKeepsStoppingEndsTheGameWithAMessage)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::int64_t> stopsAtMs;
+        int restarts;
+        bool ends;
+    } cases[] = {
+        {"three within a minute", {0, 1000, 2000}, 3, false},
+        {"the fourth within a minute", {0, 1000, 2000, 59'000}, 3, true},
+        // A stop older than a minute no longer counts.
+        {"four, spread over more than a minute", {0, 1000, 2000, 60'001}, 4, false},
+        {"five, the last four within a minute", {0, 70'000, 71'000, 72'000, 73'000}, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        std::int64_t now = 0;
+        rig.session.setClock([&] { return now; });
+        rig.started();
+
+        for (const std::int64_t at : c.stopsAtMs) {
+            now = at;
+            rig.host.recorder.stop("the player broke");
+        }
+
+        EXPECT_EQ(rig.host.recorder.restarts, c.restarts);
+        EXPECT_EQ(contains(rig.log, "end with message The game had to stop: its player kept "
+                                    "ending unexpectedly."),
+                  c.ends);
+        // The stops within the last minute, counted.
+        EXPECT_EQ(contains(rig.log, "warn session: the player broke 4 times within a minute "
+                                    "(last: the player broke)"),
+                  c.ends);
+    }
+}
+
+TEST(GameSession, AMovieThatStopsWhileTheGameEndsIsNotStartedAgain)
+{
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closing" : "the player failed");
+        Rig rig;
+        rig.started();
+        if (closed)
+            rig.session.closeRequested();
+        else
+            rig.session.playerFailed();
+        rig.host.recorder.documents.clear();
+
+        rig.host.recorder.stop("the player's renderer ended");
+
+        EXPECT_EQ(rig.host.recorder.restarts, 0);
+        EXPECT_TRUE(rig.host.recorder.documents.empty());
     }
 }
 

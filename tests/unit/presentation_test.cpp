@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -19,25 +18,12 @@ std::string request(const Mode& mode)
     return "display request " + FakeDisplayModes::describe(mode);
 }
 
-Steps operator+(Steps a, const Steps& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 const std::string Place = "placePlayer 0,0 1024x768";
 const std::string TellTrue = "call SwitchFullscreenMarker(true)";
 const std::string TellFalse = "call SwitchFullscreenMarker(false)";
-const std::string FullScreenAbandoned =
-    "warn fullscreen play was abandoned: the window system refused a step";
-const std::string WindowedAbandoned =
-    "warn windowed play was abandoned: the window system refused a step";
-
-// The fullscreen entry up to the first step whose refusal is lived with.
-const Steps EnterHead = {"display query", request(GameMode), "titleBar off"};
-const Steps EnterGeometry = {"outerWidth 1024", "outerHeight 798", "move 0,0",
-                             "fullScreenState on"};
-const Steps EnterSteps = EnterHead + EnterGeometry + Steps{Place, TellTrue};
+const Steps EnterSteps = {
+    "display query", request(GameMode),    "titleBar off", "outerWidth 1024", "outerHeight 798",
+    "move 0,0",      "fullScreenState on", Place,          TellTrue};
 
 Steps leaveSteps(const Mode& desktop)
 {
@@ -67,79 +53,12 @@ TEST(GoFullScreen, GameModeThenTitleBarThenGeometryThenPlayerThenNotice)
                 fullScreenWhenPlaced = rig.presentation.fullScreen();
         };
 
-        EXPECT_TRUE(rig.presentation.goFullScreen());
+        rig.presentation.goFullScreen();
 
         EXPECT_EQ(rig.log, EnterSteps);
         EXPECT_TRUE(rig.presentation.fullScreen());
         EXPECT_TRUE(fullScreenWhenPlaced);
         EXPECT_FALSE(rig.window.titleBar);
-    }
-}
-
-TEST(GoFullScreen, LivesWithTheFirstRefusalFromTheGeometryOnButNotASecond)
-{
-    struct Row
-    {
-        const char* name;
-        std::vector<std::pair<std::string, int>> windowRefusals;
-        bool movieRefuses;
-        Steps afterHead;
-        bool completes;
-    };
-    const Row rows[] = {
-        {"none", {}, false, EnterGeometry + Steps{Place, TellTrue}, true},
-        {"width", {{"outerWidth", 1}}, false, {"outerWidth 1024 refused", Place, TellTrue}, true},
-        {"height",
-         {{"outerHeight", 1}},
-         false,
-         {"outerWidth 1024", "outerHeight 798 refused", Place, TellTrue},
-         true},
-        {"position",
-         {{"move", 1}},
-         false,
-         {"outerWidth 1024", "outerHeight 798", "move 0,0 refused", Place, TellTrue},
-         true},
-        {"fullscreen state",
-         {{"fullScreenState", 1}},
-         false,
-         {"outerWidth 1024", "outerHeight 798", "move 0,0", "fullScreenState on refused", Place,
-          TellTrue},
-         true},
-        {"player once",
-         {{"placePlayer", 1}},
-         false,
-         EnterGeometry + Steps{Place + " refused", Place, TellTrue},
-         true},
-        {"width, then player",
-         {{"outerWidth", 1}, {"placePlayer", 1}},
-         false,
-         {"outerWidth 1024 refused", Place + " refused", FullScreenAbandoned},
-         false},
-        {"player twice",
-         {{"placePlayer", 2}},
-         false,
-         EnterGeometry + Steps{Place + " refused", Place + " refused", FullScreenAbandoned},
-         false},
-        // The movie missing the notice is the channel's to report; the window is fullscreen all
-        // the same, so nothing is placed again.
-        {"notice",
-         {},
-         true,
-         EnterGeometry + Steps{Place, TellTrue + " refused",
-                               "warn the player refused the call of SwitchFullscreenMarker"},
-         true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        PresentationRig rig;
-        for (const auto& [step, times] : row.windowRefusals)
-            rig.window.refuse(step, times);
-        rig.player.accept = !row.movieRefuses;
-
-        EXPECT_EQ(rig.presentation.goFullScreen(), row.completes);
-
-        EXPECT_EQ(rig.log, EnterHead + row.afterHead);
-        EXPECT_TRUE(rig.presentation.fullScreen());
     }
 }
 
@@ -178,41 +97,7 @@ TEST(GoWindowed, WindowedOnALargeDesktopElseAMessageAndOnTheWayOutTheDisplayAlon
         if (row.handBack)
             rig.presentation.handBackDisplay();
         else
-            EXPECT_TRUE(rig.presentation.goWindowed());
-
-        EXPECT_EQ(rig.log, row.steps);
-        EXPECT_EQ(rig.presentation.fullScreen(), row.fullScreenAfter);
-    }
-}
-
-TEST(GoWindowed, ARefusedWindowStepAbandonsTheRest)
-{
-    struct Row
-    {
-        const char* step;
-        Steps steps;
-        bool fullScreenAfter;
-    };
-    const Row rows[] = {
-        {"fullScreenState",
-         {request(Desktop), "fullScreenState off refused", WindowedAbandoned},
-         true},
-        {"outerWidth",
-         {request(Desktop), "fullScreenState off", "titleBar on", "outerWidth 1024 refused",
-          WindowedAbandoned},
-         false},
-        {"placePlayer",
-         {request(Desktop), "fullScreenState off", "titleBar on", "outerWidth 1024",
-          "outerHeight 798", Place + " refused", WindowedAbandoned},
-         false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.step);
-        PresentationRig rig;
-        rig.startFullScreen();
-        rig.window.refuse(row.step);
-
-        EXPECT_FALSE(rig.presentation.goWindowed());
+            rig.presentation.goWindowed();
 
         EXPECT_EQ(rig.log, row.steps);
         EXPECT_EQ(rig.presentation.fullScreen(), row.fullScreenAfter);
@@ -225,13 +110,13 @@ TEST(Toggle, SwitchesToTheOtherPresentationEachTime)
     rig.startFullScreen();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        EXPECT_TRUE(rig.presentation.toggle());
+        rig.presentation.toggle();
         EXPECT_EQ(rig.log, leaveSteps(Desktop));
         EXPECT_FALSE(rig.presentation.fullScreen());
         rig.log.clear();
 
         // Each entry reads the user's mode afresh.
-        EXPECT_TRUE(rig.presentation.toggle());
+        rig.presentation.toggle();
         EXPECT_EQ(rig.log, EnterSteps);
         EXPECT_TRUE(rig.presentation.fullScreen());
         rig.log.clear();
@@ -242,7 +127,20 @@ TEST(Toggle, OnASmallDesktopStaysFullScreenWithTheMessage)
 {
     PresentationRig rig{{1024, 768, 32, 60}};
     rig.startFullScreen();
-    EXPECT_TRUE(rig.presentation.toggle());
+    rig.presentation.toggle();
     EXPECT_EQ(rig.log, RefusalSteps);
     EXPECT_TRUE(rig.presentation.fullScreen());
+}
+
+TEST(TellMovie, RepeatsThePresentationInForceWithoutTouchingTheWindow)
+{
+    PresentationRig rig;
+    rig.startFullScreen();
+    rig.presentation.tellMovie();
+    EXPECT_EQ(rig.log, Steps{TellTrue});
+
+    rig.presentation.goWindowed();
+    rig.log.clear();
+    rig.presentation.tellMovie();
+    EXPECT_EQ(rig.log, Steps{TellFalse});
 }

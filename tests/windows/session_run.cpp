@@ -85,6 +85,10 @@ public:
         std::fflush(stdout);
         endProcessAtOnce(status);
     }
+    void endWithMessage(const std::string& text) override
+    {
+        m_log.push_back("end with message " + text);
+    }
 
     static std::string mode()
     {
@@ -152,7 +156,7 @@ int main()
     RunHost host(*backends, mainWindow, g_log);
     MemoryStorage storage;
     GameSession session(host, {backends->display(), backends->screenSaver(), storage},
-                        {1024, 768, "Quillmoor"}, "C:\\Quillmoor");
+                        "C:\\Quillmoor");
     host.attach(session);
     RecordingPlayer& player = host.recorder;
     FakeGameWindow& window = host.window;

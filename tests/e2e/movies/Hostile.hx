@@ -23,7 +23,9 @@ import flash.net.URLVariables;
 	the configuration does not say "broke once" yet, it writes that, raises "breaking" and, a
 	moment later, hands ExternalInterface.call a value nested 10,000 deep, which overflows the
 	player's stack. Started again with the configuration saying so, it raises "playing" and
-	reports every key that goes down as the command "keyDown" with its key code.
+	reports every key that goes down as the command "keyDown" with its key code. Whichever way it
+	runs, it reports what the host tells it of the presentation and the focus as the commands
+	"marker" ("true" or "false") and "notice" ("gainedFocus", "lostFocus").
 **/
 class Hostile {
 	static var clickLinks:Array<Dynamic> = [];
@@ -37,6 +39,12 @@ class Hostile {
 		breakOnce = param(params, "breakOnce") != "";
 		ExternalInterface.addCallback("probeResult", function(text:String) {
 			flash.Lib.fscommand("probeResult", text);
+		});
+		ExternalInterface.addCallback("SwitchFullscreenMarker", function(text:String) {
+			flash.Lib.fscommand("marker", text);
+		});
+		ExternalInterface.addCallback("notifyGame", function(text:String) {
+			flash.Lib.fscommand("notice", text);
 		});
 		ExternalInterface.addCallback("ConfigDataReadComplete", function(text:String) {
 			if (breakOnce)
