@@ -324,6 +324,13 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QTimer::singleShot(0, this, [this] { m_frame->placeAgain(); });
 }
 
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_frame && !event->spontaneous())
+        m_frame->shown();
+}
+
 void MainWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
@@ -335,6 +342,7 @@ void MainWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && m_session) {
+        m_frame->statesChanged();
         reportWindowChange();
         // Entering or leaving the fullscreen state changes how the game area is fitted.
         m_frame->placeAgain();

@@ -4,17 +4,24 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
 #include <QWindow>
 #include <utility>
 
+Q_LOGGING_CATEGORY(lcFrame, "quillmoor.frame")
+
 namespace {
 
 /// A compositor owes an answer to every fullscreen request; one that has not answered in this
 /// time is not waited for any longer.
 constexpr qint64 AnswerWaitMs = 2000;
+
+/// A window manager that drops the fullscreen state of a window it maps does so at once; a
+/// change of the state after this long is somebody's choice, not the request lost.
+constexpr qint64 DroppedStateWaitMs = 3000;
 
 /// Hears the window system report the window's states (as opposed to Qt echoing a request).
 class StateReports : public QObject
@@ -168,6 +175,10 @@ void WindowFrame::setFullScreenState(bool on)
 
 void WindowFrame::requestFullScreen(bool on)
 {
+    m_fullScreenAsked = on;
+    m_fullScreenAskedAgain = false;
+    if (m_window.isVisible())
+        m_fullScreenRequested.start();
     const Qt::WindowStates states = m_window.windowState();
     const Qt::WindowStates wanted = on ? (states | Qt::WindowFullScreen) & ~Qt::WindowMaximized
                                        : states & ~Qt::WindowFullScreen;
@@ -279,10 +290,43 @@ void WindowFrame::setState(GameWindow::State state)
         m_window.showMinimized();
         break;
     case GameWindow::State::Normal:
+        m_fullScreenAsked = false;
         m_window.showNormal();
         break;
     case GameWindow::State::Maximized:
+        m_fullScreenAsked = false;
         m_window.showMaximized();
         break;
     }
+}
+
+void WindowFrame::shown()
+{
+    if (m_fullScreenAsked)
+        m_fullScreenRequested.start();
+}
+
+void WindowFrame::statesChanged()
+{
+    // A window manager may map a window that asked for the fullscreen state before its showing
+    // and drop the state at once (weston's X window manager does, now and then, on a busy
+    // machine): the window shows at its normal size while the game believes itself fullscreen.
+    // Asked again now that the window is mapped, the state is taken. Only once, and only just
+    // after the request: a later change is the window manager's or the user's own.
+    const Qt::WindowStates states = m_window.windowState();
+    if (!m_fullScreenAsked || m_fullScreenAskedAgain || m_unanswered ||
+        (states & (Qt::WindowFullScreen | Qt::WindowMinimized)) || !m_window.isVisible() ||
+        !m_fullScreenRequested.isValid() || m_fullScreenRequested.elapsed() > DroppedStateWaitMs)
+        return;
+    m_fullScreenAskedAgain = true;
+    qCDebug(lcFrame) << "the window manager dropped the fullscreen state it was asked for; "
+                        "asking again";
+    QMetaObject::invokeMethod(
+        &m_window,
+        [this] {
+            const Qt::WindowStates now = m_window.windowState();
+            if (m_fullScreenAsked && !(now & (Qt::WindowFullScreen | Qt::WindowMinimized)))
+                m_window.setWindowState((now | Qt::WindowFullScreen) & ~Qt::WindowMaximized);
+        },
+        Qt::QueuedConnection);
 }

@@ -40,6 +40,10 @@ public:
 
     /// Places the player again for the window's present size, as last asked.
     void placeAgain();
+    /// The window was shown: a fullscreen state asked while it was hidden went with its showing.
+    void shown();
+    /// Qt reports a change of the window's states.
+    void statesChanged();
     /// A move or resize arrived from the window system.
     void settle();
     /// Where the game area goes in a client area of this size.
@@ -74,4 +78,9 @@ private:
     std::optional<bool> m_deferred;
     /// The client size asked for the windowed play that waits.
     QSize m_deferredSize;
+    /// The fullscreen state is what was asked last; since when the window system has had the
+    /// request, and whether it has been asked again after dropping it.
+    bool m_fullScreenAsked = false;
+    QElapsedTimer m_fullScreenRequested;
+    bool m_fullScreenAskedAgain = false;
 };
