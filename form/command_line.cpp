@@ -1,5 +1,7 @@
 #include "form/command_line.h"
 
+#include "game/game_identity.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -124,7 +126,7 @@ QString HostCommandLine::helpText(const QString& programName)
 
 QString HostCommandLine::versionText()
 {
-    return QStringLiteral("Quillmoor %1").arg(displayVersion(QStringLiteral(QLMR_VERSION)));
+    return QLatin1StringView(Game::Title) + u' ' + displayVersion(QStringLiteral(QLMR_VERSION));
 }
 
 QString displayVersion(const QString& version)

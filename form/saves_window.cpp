@@ -1,5 +1,6 @@
 #include "form/saves_window.h"
 
+#include "game/game_identity.h"
 #include "shell/single_instance.h"
 
 #include <QDesktopServices>
@@ -59,7 +60,7 @@ SavesWindow::SavesWindow(QString dataFolder, SingleInstance& instance, QWidget* 
     : QWidget(parent), m_dataFolder(std::move(dataFolder)), m_history(m_dataFolder),
       m_instance(instance)
 {
-    setWindowTitle(QStringLiteral("Quillmoor saves"));
+    setWindowTitle(QLatin1StringView(Game::Title) + QStringLiteral(" saves"));
     resize(720, 460);
 
     auto* intro = new QLabel(QStringLiteral(

@@ -1,5 +1,7 @@
 #include "integration/idle_inhibition_dbus.h"
 
+#include "game/game_identity.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -13,7 +15,8 @@ Q_LOGGING_CATEGORY(lcIdle, "quillmoor.idle")
 // The calls run on the user-interface thread: a service that hangs must not hold it long.
 constexpr int CallTimeoutMs = 2000;
 
-const QString ApplicationName = QStringLiteral("Quillmoor");
+const QString ApplicationName =
+    QString::fromUtf8(Game::Title.data(), qsizetype(Game::Title.size()));
 const QString Reason = QStringLiteral("Playing the game");
 
 } // namespace

@@ -2,6 +2,7 @@
 // (a named pipe there) work as on POSIX; the folder is the user's own local application data,
 // which no other user can write.
 
+#include "game/game_identity.h"
 #include "shell/single_instance.h"
 
 #include <QDir>
@@ -13,7 +14,8 @@ QString SingleInstance::defaultFolder()
 {
     const QString local = qEnvironmentVariable("LOCALAPPDATA");
     if (!local.isEmpty() && QDir::isAbsolutePath(local))
-        return QDir::fromNativeSeparators(local) + QStringLiteral("/Orvanta Games/Quillmoor");
+        return QDir::fromNativeSeparators(local) + u'/' + QLatin1StringView(Game::Publisher) +
+               u'/' + QLatin1StringView(Game::Title);
     return QDir::tempPath() + QStringLiteral("/quillmoor-") +
            qEnvironmentVariable("USERNAME", QStringLiteral("user"));
 }
