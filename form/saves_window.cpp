@@ -173,6 +173,8 @@ void SavesWindow::refresh()
         top->setText(2, file.exists ? QStringLiteral("now, saved %1").arg(shownTime(file.writtenAt))
                                     : QString());
         top->setData(0, FileRole, file.fileName);
+        if (file.fileName == selectedFile && selectedVersion.isEmpty())
+            m_list->setCurrentItem(top);
         for (const SaveHistory::Version& version : file.versions) {
             auto* row = new QTreeWidgetItem(top);
             row->setText(0, shownTime(version.keptAt) +
