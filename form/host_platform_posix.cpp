@@ -54,9 +54,7 @@ QString keepSessionBusFromStarting()
         return {};
     // A bus that the user's session manager runs listens here; the library finds it by itself.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat bus
-    {
-    };
+    struct stat bus = {};
     if (!runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &bus) == 0 &&
         S_ISSOCK(bus.st_mode))
         return {};

@@ -1,6 +1,7 @@
 #include "form/opaque_frame.h"
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -10,6 +11,9 @@
 // headers: neither has a public accessor.
 #include <private/qquickitem_p.h>
 #include <private/qsgsoftwarepixmaptexture_p.h>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcFrames, "quillmoor.frames")
 
 namespace {
 
@@ -30,8 +34,30 @@ void releaseFrame(void* frame)
 
 } // namespace
 
+bool privateFieldsReadable(const char* runningQt)
+{
+    // A private class may change its fields in any release, a patch release included; reading
+    // another release's objects through this build's layout would read the wrong memory.
+    if (qstrcmp(runningQt, QT_VERSION_STR) == 0)
+        return true;
+    static bool logged = false;
+    if (!std::exchange(logged, true))
+        qCInfo(lcFrames).nospace()
+            << "Qt " << runningQt << " runs, but the game was built against Qt " << QT_VERSION_STR
+            << ": the player's frames are blended as Qt Quick does, without the opaque copy";
+    return false;
+}
+
+bool privateFieldsReadable()
+{
+    static const bool readable = privateFieldsReadable(qVersion());
+    return readable;
+}
+
 bool showFrameOpaque(QQuickItem* item)
 {
+    if (!privateFieldsReadable())
+        return false;
     QQuickWindow* window = item->window();
     if (!window)
         return false;

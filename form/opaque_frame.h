@@ -13,5 +13,13 @@ class QQuickItem;
 ///
 /// Call it once the scene is synchronized and before it is drawn. Returns whether the item's
 /// frame is now shown as opaque; an item that holds no such frame (already opaque, another kind
-/// of node, a renderer other than the software one) is left as it is.
+/// of node, a renderer other than the software one) is left as it is, and so is every item
+/// where privateFieldsReadable() says no.
 bool showFrameOpaque(QQuickItem* item);
+
+/// Whether Qt Quick's private fields that showFrameOpaque reads are laid out as the code was
+/// compiled to read them: only when the Qt running (runningQt, "6.4.2") is the one it was built
+/// against. The first no is logged.
+bool privateFieldsReadable(const char* runningQt);
+/// The same for the Qt this program runs on, asked once.
+bool privateFieldsReadable();

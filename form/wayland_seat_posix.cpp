@@ -1,5 +1,6 @@
 #include "form/wayland_seat.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>

@@ -147,13 +147,17 @@ class Contents(unittest.TestCase):
         self.assertEqual(self.field("Package"), "quillmoor")
         self.assertEqual(self.field("Version"), "1.2.0.68")
         self.assertEqual(self.field("Section"), "games")
-        depends = [d.strip().split()[0] for d in self.field("Depends").split(",")]
+        # Debian 13 adds t64 to some library packages' names.
+        depends = [d.strip().split()[0].removesuffix("t64")
+                   for d in self.field("Depends").split(",")]
         for package in ("libc6", "libqt6webenginecore6", "libqt6webenginewidgets6",
                         "libqt6webenginecore6-bin", "libqt6widgets6", "qt6-qpa-plugins",
-                        "libwayland-client0", "qt6-declarative-abi"):
+                        "libwayland-client0"):
             self.assertIn(package, depends)
-        # Built against Qt Quick's own fields, the game needs the Qt Quick it was built with.
-        self.assertRegex(self.field("Depends"), r"qt6-declarative-abi \(= 6\.\d+\.\d+\)")
+        # Built against Qt Quick's own fields, the game needs the Qt Quick it was built with:
+        # Debian 12 names its ABI qt6-declarative-abi, Debian 13 qt6-declarative-private-abi.
+        self.assertRegex(self.field("Depends"),
+                         r"qt6-declarative(-private)?-abi \(= 6\.\d+\.\d+\)")
         self.assertEqual(self.field("Recommends"), "qt6-wayland")
 
     def test_the_changelog_and_the_manual_page_name_the_version(self):

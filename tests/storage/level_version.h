@@ -24,8 +24,16 @@ inline quint32 checksum(QStringView payload)
 /// payload whose length and characters vary with the number (no "|", which ends the data).
 inline QString make(quint64 sequence)
 {
-    static const QStringList alphabet{"a", "b", "c", "X",  "Y", "Z", "0",  "9", " ",  "<",
-                                      ">", "/", "=", "\"", "é", "€", "名", "😀", "\r", "\n"};
+    // One character each, from one string: ASCII, markup, Latin-1, the euro sign, a CJK
+    // character, one beyond 16 bits, and the line ends.
+    static const QStringList alphabet = [] {
+        QStringList letters;
+        for (const uint code : QStringLiteral("abcXYZ09 <>/=\"é€名😀\r\n").toUcs4()) {
+            const char32_t letter = code;
+            letters.append(QString::fromUcs4(&letter, 1));
+        }
+        return letters;
+    }();
     const quint64 count = (sequence * 7919u) % 12000u;
     QString payload;
     payload.reserve(qsizetype(count) * 2);

@@ -212,8 +212,8 @@ TEST(GuardLedger, TheScreenSaverComesBackOnlyWhileTheServerShowsTheHostsSetting)
         GuardLedger ledger;
         ledger.apply({Kind::Claim, "screensaver::7", user.token(), off.token()});
         std::vector<std::string> skipped;
-        const std::vector<Restoration> due = dueRestorations(
-            ledger, [&](const std::string&) { return c.now; }, &skipped);
+        const auto now = [&](const std::string&) { return c.now; };
+        const std::vector<Restoration> due = dueRestorations(ledger, now, &skipped);
         if (c.restored) {
             EXPECT_EQ(due, (std::vector<Restoration>{{"screensaver::7", "321,17,1,1"}}));
             EXPECT_TRUE(skipped.empty());

@@ -3,6 +3,7 @@
 // update() queued to the item. Only posted events are delivered here, never timers, so a frame
 // drawn at all was drawn without the widget's wait. The engine's frames reach Qt Quick as
 // opaque pictures that share the engine's pixels.
+#include "form/opaque_frame.h"
 #include "form/prompt_frames.h"
 
 #include <QApplication>
@@ -214,8 +215,8 @@ TEST(PromptFrames, AHiddenWidgetOrOtherChildrenAreLeftAlone)
     drain();
     const int before = engine.item->frames;
     const quint64 brought = prompt.broughtForward();
-    QMetaObject::invokeMethod(
-        engine.item, [] {}, Qt::QueuedConnection);
+    const auto nothing = [] {};
+    QMetaObject::invokeMethod(engine.item, nothing, Qt::QueuedConnection);
     deliverPosted();
     EXPECT_EQ(engine.item->frames, before);
     EXPECT_EQ(prompt.broughtForward(), brought);
@@ -264,6 +265,25 @@ TEST(PromptFrames, TheEnginesFramesAreShownOpaqueFromTheEnginesOwnPixels)
     // Each frame was painted in place: the texture let the picture go with the last frame.
     EXPECT_FALSE(engine.item->pictureWasHeld);
     EXPECT_GE(prompt.shownOpaque(), 3u);
+}
+
+// Qt Quick's private fields are read only under the Qt the game was built against: another
+// release, a patch release included, may lay them out otherwise. There the frames are blended.
+TEST(PromptFrames, ThePrivateFieldsAreReadOnlyUnderTheQtTheyWereBuiltFor)
+{
+    EXPECT_TRUE(privateFieldsReadable(QT_VERSION_STR));
+    EXPECT_EQ(privateFieldsReadable(), qstrcmp(qVersion(), QT_VERSION_STR) == 0);
+    const QByteArray others[] = {
+        QByteArray::number(QT_VERSION_MAJOR) + '.' + QByteArray::number(QT_VERSION_MINOR) + '.' +
+            QByteArray::number(QT_VERSION_PATCH + 1),
+        QByteArray::number(QT_VERSION_MAJOR) + '.' + QByteArray::number(QT_VERSION_MINOR + 4) +
+            ".2",
+        QByteArray(QT_VERSION_STR) + '0',
+        QByteArray::number(QT_VERSION_MAJOR) + '.' + QByteArray::number(QT_VERSION_MINOR),
+        "",
+    };
+    for (const QByteArray& other : others)
+        EXPECT_FALSE(privateFieldsReadable(other.constData())) << other.constData();
 }
 
 } // namespace
