@@ -20,9 +20,10 @@ LATE_MOVIE = os.environ.get("QLMR_LATE_MOVIE", "")
 
 
 def pixel(image, x, y):
-    """(r, g, b) of one pixel of an image file, 8 bits each."""
-    out = subprocess.run(["convert", image, "-crop", f"1x1+{x}+{y}", "-depth", "8",
-                          "txt:-"], capture_output=True, text=True, check=True,
+    """(r, g, b) of one pixel of an image file, 8 bits each. In sRGB, since ImageMagick 7 would
+    print a grey pixel as one value."""
+    out = subprocess.run(["convert", image, "-crop", f"1x1+{x}+{y}", "-colorspace", "sRGB",
+                          "-depth", "8", "txt:-"], capture_output=True, text=True, check=True,
                          timeout=30).stdout
     values = out.splitlines()[1].split("(", 1)[1].split(")", 1)[0].split(",")
     return tuple(int(float(v)) for v in values[:3])
@@ -262,11 +263,15 @@ class Xwayland(OnTheGame):
 
     def test_a_mode_change_xwayland_takes_half_of_is_undone(self):
         # Xwayland takes the CRTC's new mode (for this program) and refuses the screen's size.
-        switch = subprocess.run([XRANDR_SWITCH, self.display.display, "XWAYLAND0", "1024", "768"],
+        # Xwayland names its output XWAYLAND0 up to version 23, after the compositor's from 24 on.
+        listing = subprocess.run(["xrandr"], env={**os.environ, "DISPLAY": self.display.display},
+                                 capture_output=True, text=True, timeout=30, check=True).stdout
+        output = re.search(r"^(\S+) connected", listing, re.MULTILINE).group(1)
+        switch = subprocess.run([XRANDR_SWITCH, self.display.display, output, "1024", "768"],
                                 capture_output=True, text=True, timeout=30)
         self.assertEqual(switch.returncode, 0, switch.stderr)
         said = switch.stdout.splitlines()
-        self.assertTrue(said[0].startswith("refused: the X server refused 1024x768 on XWAYLAND0"),
+        self.assertTrue(said[0].startswith(f"refused: the X server refused 1024x768 on {output}"),
                         said)
         self.assertEqual(said[1], "now 1280x1024")
 
