@@ -269,8 +269,8 @@ void WebPlayerControl::restartMovie()
 {
     if (m_failed || m_movieUrl.isEmpty())
         return;
+    // Nothing was held meanwhile: calls for a stopped movie are dropped.
     m_stopped = false;
-    m_held.clear();
     load();
 }
 
