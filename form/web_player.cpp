@@ -18,6 +18,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcPlayer, "quillmoor.player")
@@ -51,6 +52,18 @@ public:
         info.block(true);
     }
 };
+
+// Without a GPU the engine's display compositor draws the page's tiles in software. From
+// Chromium 122 (Qt 6.8) on, it draws an opaque tile through Skia's slow per-pixel path, about
+// 8 ms for the game's 1024x768 each frame, where a tile that blends over a layer below goes the
+// fast way (a quarter of that). Chromium 102 (Qt 6.4) copies an opaque tile cheaply, and a
+// layer of the canvas's own costs it a little more. So the player's canvas gets a compositor
+// layer of its own on the newer engines only.
+bool canvasWantsOwnLayer()
+{
+    const int chromiumMajor = QByteArray(qWebEngineChromiumVersion()).split('.').value(0).toInt();
+    return chromiumMajor >= 122;
+}
 
 } // namespace
 
@@ -335,6 +348,8 @@ void WebPlayerControl::load()
     config.insert(QStringLiteral("movie"), m_movieUrl);
     config.insert(QStringLiteral("parameters"), m_parameters);
     config.insert(QStringLiteral("allowFullscreen"), m_allowFullScreen);
+    static const bool canvasLayer = canvasWantsOwnLayer();
+    config.insert(QStringLiteral("canvasLayer"), canvasLayer);
     m_channelObject->setConfig(
         QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
     m_view->load(kHome);

@@ -107,17 +107,24 @@ class DevTools:
     much of the WebSocket protocol as a few evaluations need: one unfragmented text message
     each way at a time."""
 
-    def __init__(self, port, deadline):
+    def __init__(self, port, deadline, target="page"):
+        """`target`: "page" (the page's own endpoint) or "browser" (the engine's, for Tracing)."""
         while True:
             try:
-                with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=2) as f:
-                    targets = [t for t in json.load(f) if t.get("type") == "page"]
-                if targets:
+                if target == "browser":
+                    with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/version",
+                                                timeout=2) as f:
+                        targets = [json.load(f)]
+                else:
+                    with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list",
+                                                timeout=2) as f:
+                        targets = [t for t in json.load(f) if t.get("type") == "page"]
+                if targets and targets[0].get("webSocketDebuggerUrl"):
                     break
             except OSError:
                 pass
             if time.monotonic() > deadline:
-                raise RuntimeError("no page on the DevTools port")
+                raise RuntimeError(f"no {target} on the DevTools port")
             time.sleep(0.2)
         url = urllib.parse.urlsplit(targets[0]["webSocketDebuggerUrl"])
         self.sock = socket.create_connection((url.hostname, url.port), timeout=10)
@@ -158,10 +165,12 @@ class DevTools:
             if first & 0x80:
                 return payload
 
-    def evaluate(self, expression):
+    def call(self, method, params=None, on_event=None):
+        """Sends one command and returns its result; `on_event(message)` gets the events that
+        arrive meanwhile."""
         self.next_id += 1
-        data = json.dumps({"id": self.next_id, "method": "Runtime.evaluate",
-                           "params": {"expression": expression, "returnByValue": True}}).encode()
+        data = json.dumps({"id": self.next_id, "method": method,
+                           "params": params or {}}).encode()
         mask = os.urandom(4)
         size = len(data)
         head = bytes([0x81]) + (bytes([0x80 | size]) if size < 126 else
@@ -171,10 +180,21 @@ class DevTools:
         while True:
             answer = json.loads(self._message())
             if answer.get("id") == self.next_id:
-                result = answer.get("result", {})
-                if "exceptionDetails" in result or "error" in answer:
+                if "error" in answer:
                     raise RuntimeError("DevTools: " + json.dumps(answer)[:300])
-                return result["result"].get("value")
+                return answer.get("result", {})
+            if on_event and "method" in answer:
+                on_event(answer)
+
+    def next_event(self):
+        """The next event the engine sends (a command's answers are not waited for here)."""
+        return json.loads(self._message())
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+        if "exceptionDetails" in result:
+            raise RuntimeError("DevTools: " + json.dumps(result)[:300])
+        return result["result"].get("value")
 
     def page_offset_us(self):
         """Microseconds to add to the page's clock (timeOrigin + now, ms) to get this machine's

@@ -339,6 +339,13 @@
         player = window.RufflePlayer.newest().createPlayer();
         player.id = "flashPlayer";
         player.tabIndex = 0;
+        // On engines that composite an opaque page slowly in software, the host asks for the
+        // player's canvas on a compositor layer of its own (see the host's canvasWantsOwnLayer).
+        if (config.canvasLayer && player.shadowRoot) {
+            const layer = document.createElement("style");
+            layer.textContent = "canvas { will-change: transform; }";
+            player.shadowRoot.appendChild(layer);
+        }
         watchKeys(player);
         document.body.appendChild(player);
         watchForPanic();
