@@ -516,14 +516,15 @@ def minimize(env, side, *search):
         subprocess.run(["xdotool", "windowminimize", "--sync", window], env=env, timeout=10)
 
 
-def run_host_play(host, display, settle, seconds, timeout):
-    """The host playing the movie's first screen, then minimized."""
+def run_host_play(host, display, settle, seconds, timeout, side="host"):
+    """The host (a command: the launcher, maybe behind bench/roots/in-root) playing the movie's
+    first screen, then minimized."""
     appdata, env = host_data_and_env(display)
     log = []
     proc = None
     try:
         spawned = time.monotonic()
-        proc = subprocess.Popen([host, "--trace"], env=env, stdout=subprocess.DEVNULL,
+        proc = subprocess.Popen([*host, "--trace"], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, start_new_session=True)
 
         def read_errors():
@@ -542,7 +543,7 @@ def run_host_play(host, display, settle, seconds, timeout):
         if not wait_log("Used renderer", spawned + timeout):
             raise RuntimeError("host: the movie did not start; log:\n  " + "\n  ".join(log[-20:]))
 
-        result = {"side": "host"}
+        result = {"side": side}
         result.update(measure_play(proc.pid, spawned, settle, seconds,
                                    lambda: minimize(env, "host", "--name", "^Quillmoor$"),
                                    lambda deadline: wait_log("page hidden", deadline)))
@@ -552,18 +553,18 @@ def run_host_play(host, display, settle, seconds, timeout):
         shutil.rmtree(appdata, ignore_errors=True)
 
 
-def run_host(host, display, trips, timeout, warmup):
+def run_host(host, display, trips, timeout, warmup, side="host"):
     appdata, env = host_data_and_env(display)
 
     lines = []            # (monotonic read time, raw trace line)
     log = []
     done = threading.Event()
-    result = {"side": "host"}
+    result = {"side": side}
     proc = None
     try:
         busy0 = machine_counters()
         t0 = time.monotonic()
-        proc = subprocess.Popen([host, "--trace", "--movie-vars", f"bench={trips}"], env=env,
+        proc = subprocess.Popen([*host, "--trace", "--movie-vars", f"bench={trips}"], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 start_new_session=True)
         # Room for a whole run of trace lines: the host must never wait on a full pipe.
@@ -960,16 +961,16 @@ COLUMNS = [("player_up_s", "player s", "{:.3f}"), ("start_s", "start s", "{:.3f}
 PLAY_KEYS = ("cpu_play_cores", "cpu_hidden_cores")
 
 
-def summarize(runs, plays=(), on_screen=False):
-    """Medians per side, their ratios and the goals: the start at most 0.6x the browser's, the
-    memory at most 0.75x, the CPU while playing at most 1.0x of the headless browser or 0.95x
-    of the browser on screen."""
+def summarize(runs, plays=(), on_screen=False, hosts=("host",)):
+    """Medians per side, each host side's ratios to the browser and its goals: the start at most
+    0.6x the browser's, the memory at most 0.75x, the CPU while playing at most 1.0x of the
+    headless browser or 0.95x of the browser on screen."""
     cpu_goal = 0.95 if on_screen else 1.0
     summary = {}
-    for side in ("host", "browser"):
+    for side in (*hosts, "browser"):
         mine = [r for r in runs if r["side"] == side]
         keys = [key for key, _, _ in COLUMNS]
-        if side == "host":
+        if side != "browser":
             keys += ["inside_median_ms", "inside_p95_ms", "outside_median_ms", "outside_p95_ms",
                      "window_s", "display_cpu_s"]
         else:
@@ -981,30 +982,37 @@ def summarize(runs, plays=(), on_screen=False):
         for key in PLAY_KEYS:
             values = [p[key] for p in plays if p["side"] == side]
             summary[side][key] = statistics.median(values) if values else float("nan")
-    summary["ratio"] = {key: (summary["host"][key] / summary["browser"][key]
-                              if summary["browser"][key] else float("nan"))
-                        for key in [k for k, _, _ in COLUMNS] + list(PLAY_KEYS)
-                        if key not in ("processes", "other_cpu_s", "stolen_s", "probe_ms")}
-    h, ratio = summary["host"], summary["ratio"]
-    summary["goals"] = {
-        "start_at_most_0.6x": ratio["start_s"] <= 0.6,
-        "memory_at_most_0.75x": ratio["pss_mib"] <= 0.75,
-        "rtt_median_at_most_0.5ms": h["rtt_median_ms"] <= 0.5,
-        "rtt_p95_at_most_3ms": h["rtt_p95_ms"] <= 3.0,
-    }
-    if plays:
-        summary["goals"]["cpu_playing_at_most_%sx" % cpu_goal] = ratio["cpu_play_cores"] <= cpu_goal
-        summary["goals"]["cpu_minimized_under_0.05_cores"] = h["cpu_hidden_cores"] < 0.05
-        for side in ("host", "browser"):
+        if plays:
             names = {name for p in plays if p["side"] == side for name in p["threads_play"]}
             summary[side]["threads_play"] = {
                 name: statistics.median(p["threads_play"].get(name, 0.0)
                                         for p in plays if p["side"] == side)
                 for name in names}
+    summary["ratios"], summary["goals_by_host"] = {}, {}
+    for side in hosts:
+        ratio = {key: (summary[side][key] / summary["browser"][key]
+                       if summary["browser"][key] else float("nan"))
+                 for key in [k for k, _, _ in COLUMNS] + list(PLAY_KEYS)
+                 if key not in ("processes", "other_cpu_s", "stolen_s", "probe_ms")}
+        h = summary[side]
+        goals = {
+            "start_at_most_0.6x": ratio["start_s"] <= 0.6,
+            "memory_at_most_0.75x": ratio["pss_mib"] <= 0.75,
+            "rtt_median_at_most_0.5ms": h["rtt_median_ms"] <= 0.5,
+            "rtt_p95_at_most_3ms": h["rtt_p95_ms"] <= 3.0,
+        }
+        if plays:
+            goals["cpu_playing_at_most_%sx" % cpu_goal] = ratio["cpu_play_cores"] <= cpu_goal
+            goals["cpu_minimized_under_0.05_cores"] = h["cpu_hidden_cores"] < 0.05
+        summary["ratios"][side] = ratio
+        summary["goals_by_host"][side] = goals
+    # The first host's, under the names they always had.
+    summary["ratio"] = summary["ratios"][hosts[0]]
+    summary["goals"] = summary["goals_by_host"][hosts[0]]
     return summary
 
 
-def print_table(runs, plays, summary, args, xvfb_pss, out):
+def print_table(runs, plays, summary, args, xvfb_pss, out, hosts=("host",)):
     def emit(*items):
         print(*items, file=out)
 
@@ -1021,35 +1029,37 @@ def print_table(runs, plays, summary, args, xvfb_pss, out):
     for r in runs:
         row(str(r["round"]) + ("*" if r in disturbed else ""), r["side"], r)
     emit("-" * len(head))
-    row("median", "host", summary["host"])
-    row("median", "browser", summary["browser"])
-    ratio = summary["ratio"]
-    emit("{:<8}{:<9}".format("ratio", "h/b") + "".join(
-        "{:>12}".format("{:.2f}".format(ratio[k]) if k in ratio else "") for k, _, _ in COLUMNS))
-    h = summary["host"]
+    for side in (*hosts, "browser"):
+        row("median", side, summary[side])
+    for side in hosts:
+        ratio = summary["ratios"][side]
+        emit("{:<8}{:<9}".format("ratio", side[:4] + "/b") + "".join(
+            "{:>12}".format("{:.2f}".format(ratio[k]) if k in ratio else "") for k, _, _ in COLUMNS))
+    b = summary["browser"]
     emit()
     retried = sum(r["attempt"] - 1 for r in runs)
     if disturbed or retried:
         emit(f"* disturbed: other processes used more than {DISTURBED_S} CPU s during the run "
              f"({len(disturbed)} of {len(runs)} runs kept; {retried} runs repeated for it)")
     emit(f"trips per run: {args.trips}; statistics over trips {args.warmup + 1}..{args.trips} "
-          f"({'nothing discarded' if args.warmup == 0 else f'first {args.warmup} discarded'})")
-    emit("without the first %d trips of each run: rtt median/p95 host %.3f/%.3f ms, browser "
-         "%.3f/%.3f ms" % (max(SETTLE_TRIPS, args.warmup), h["settled_median_ms"], h["settled_p95_ms"],
-                           summary["browser"]["settled_median_ms"], summary["browser"]["settled_p95_ms"]))
-    emit("host trip split (median of runs): inside the host %.3f ms (p95 %.3f), outside "
-          "(web channel, page, player, movie) %.3f ms (p95 %.3f)" % (
-              h["inside_median_ms"], h["inside_p95_ms"], h["outside_median_ms"],
-              h["outside_p95_ms"]))
-    b = summary["browser"]
-    emit("start, medians: host: main window %.3f s, player instance %.3f s, movieReady %.3f s; "
-          "browser: navigation %.3f s, player instance %.3f s, movieReady %.3f s" % (
-              h["window_s"], h["player_up_s"], h["start_s"], b["navigation_s"], b["player_up_s"],
-              b["start_s"]))
-    emit("player renderer: host %s, browser %s" % (",".join(h["renderers"]) or "?",
-                                                     ",".join(b["renderers"]) or "?"))
-    emit("the host's Xvfb (headless Chromium needs none; not in the host's figures): %.1f MiB "
-         "PSS, %.2f CPU s per host run (median)" % (xvfb_pss, h["display_cpu_s"]))
+         f"({'nothing discarded' if args.warmup == 0 else f'first {args.warmup} discarded'})")
+    for side in hosts:
+        h = summary[side]
+        emit("%s: without the first %d trips of each run: rtt median/p95 %.3f/%.3f ms (browser "
+             "%.3f/%.3f ms)" % (side, max(SETTLE_TRIPS, args.warmup), h["settled_median_ms"],
+                                h["settled_p95_ms"], b["settled_median_ms"], b["settled_p95_ms"]))
+        emit("%s: trip split (median of runs): inside the host %.3f ms (p95 %.3f), outside "
+             "(web channel, page, player, movie) %.3f ms (p95 %.3f)" % (
+                 side, h["inside_median_ms"], h["inside_p95_ms"], h["outside_median_ms"],
+                 h["outside_p95_ms"]))
+        emit("%s: start, medians: main window %.3f s, player instance %.3f s, movieReady %.3f s"
+             % (side, h["window_s"], h["player_up_s"], h["start_s"]))
+        emit("%s: player renderer %s; its Xvfb (not in its figures): %.2f CPU s per run (median)"
+             % (side, ",".join(h["renderers"]) or "?", h["display_cpu_s"]))
+    emit("browser: start, medians: navigation %.3f s, player instance %.3f s, movieReady %.3f s; "
+         "player renderer %s" % (b["navigation_s"], b["player_up_s"], b["start_s"],
+                                 ",".join(b["renderers"]) or "?"))
+    emit("the hosts' Xvfb (headless Chromium needs none): %.1f MiB PSS" % xvfb_pss)
     if plays:
         emit()
         emit("CPU, cores, the movie's first screen: playing (seconds %g to %g after the start), "
@@ -1061,25 +1071,30 @@ def print_table(runs, plays, summary, args, xvfb_pss, out):
         for p in plays:
             emit("  round %d %-8s playing %.3f  out of sight %.3f" % (
                 p["round"], p["side"], p["cpu_play_cores"], p["cpu_hidden_cores"]))
-        emit("  median   host     playing %.3f  out of sight %.3f" % (
-            h["cpu_play_cores"], h["cpu_hidden_cores"]))
-        emit("  median   browser  playing %.3f  out of sight %.3f" % (
-            b["cpu_play_cores"], b["cpu_hidden_cores"]))
-        emit("  ratio    h/b      playing %.2f  out of sight %.2f" % (
-            ratio["cpu_play_cores"], ratio["cpu_hidden_cores"]))
+        for side in (*hosts, "browser"):
+            emit("  median   %-8s playing %.3f  out of sight %.3f" % (
+                side, summary[side]["cpu_play_cores"], summary[side]["cpu_hidden_cores"]))
+        for side in hosts:
+            ratio = summary["ratios"][side]
+            emit("  ratio    %-8s playing %.2f  out of sight %.2f" % (
+                side[:6] + "/b", ratio["cpu_play_cores"], ratio["cpu_hidden_cores"]))
         emit()
         emit("CPU playing by process and thread, cores, medians (threads under 0.002 left out; "
              "medians do not add up to the tree's exactly):")
-        hosts, browsers = h["threads_play"], b["threads_play"]
-        names = [n for n in set(hosts) | set(browsers)
-                 if max(hosts.get(n, 0.0), browsers.get(n, 0.0)) >= 0.002]
-        emit("  %-44s %8s %8s" % ("process / thread", "host", "browser"))
-        for name in sorted(names, key=lambda n: (-hosts.get(n, 0.0), -browsers.get(n, 0.0))):
-            emit("  %-44s %8s %8s" % (name[:44], "%.3f" % hosts[name] if name in hosts else "-",
-                                      "%.3f" % browsers[name] if name in browsers else "-"))
+        sides = (*hosts, "browser")
+        threads = {side: summary[side]["threads_play"] for side in sides}
+        names = [n for n in set().union(*threads.values())
+                 if max(threads[side].get(n, 0.0) for side in sides) >= 0.002]
+        emit("  %-44s" % "process / thread" + "".join(" %8s" % side[:8] for side in sides))
+        for name in sorted(names, key=lambda n: tuple(-threads[side].get(n, 0.0) for side in sides)):
+            emit("  %-44s" % name[:44] + "".join(
+                " %8s" % ("%.3f" % threads[side][name] if name in threads[side] else "-")
+                for side in sides))
     emit()
-    emit("goals: " + "; ".join(f"{name.replace('_', ' ')}: {'yes' if met else 'NO'}"
-                               for name, met in summary["goals"].items()))
+    for side in hosts:
+        emit(f"goals ({side}): " + "; ".join(
+            f"{name.replace('_', ' ')}: {'yes' if met else 'NO'}"
+            for name, met in summary["goals_by_host"][side].items()))
 
 
 def main():
@@ -1117,6 +1132,12 @@ def main():
                              "screen (not headless; the window manager's frame leaves its page "
                              "a little smaller than the screen), so that it too puts every "
                              "frame on a display, and are minimized like the host")
+    parser.add_argument("--root", help="a second host side, \"root\": the game built in this "
+                        "root folder (the Debian 13 root of tools/debian13, say), run inside it "
+                        "with bench/roots/in-root on the same screen; needs root")
+    parser.add_argument("--root-host", default="/work/quillmoor/build/ci/app/quillmoor",
+                        help="with --root: its launcher, as a path inside the root "
+                             "(default %(default)s)")
     parser.add_argument("--json", action="store_true",
                         help="print the results as JSON on stdout (the table goes to stderr)")
     parser.add_argument("--keep-trips", action="store_true", help="with --json: every trip time")
@@ -1133,6 +1154,13 @@ def main():
             hint = " (Debian's chromium package: apt-get install chromium)" if needed == CHROMIUM else ""
             parser.error(f"missing: {needed}{hint}")
     timeout = args.timeout or 60 + 0.1 * args.trips
+    commands = {"host": [host]}
+    if args.root:
+        root = os.path.abspath(args.root)
+        if not os.access(os.path.join(root, args.root_host.lstrip("/")), os.X_OK):
+            parser.error(f"missing: {args.root_host} in {root}")
+        commands["root"] = [os.path.join(REPO, "bench", "roots", "in-root"), root, args.root_host]
+    hosts = tuple(commands)
 
     runs = []
     plays = []
@@ -1143,13 +1171,14 @@ def main():
             browser = Browser(app_dir, args.trips, args.display_size,
                               None if args.browser_renderer == "auto" else args.browser_renderer)
             for rnd in range(1, args.rounds + 1):
-                for side in ("host", "browser"):
+                for side in (*hosts, "browser"):
                     for attempt in range(1, args.retries + 2):
                         waited = wait_for_quiet(args.quiet_wait)
                         load = os.getloadavg()[0]
                         probe = min(speed_probe_ms() for _ in range(3))
-                        if side == "host":
-                            r = run_host(host, display.display, args.trips, timeout, args.warmup)
+                        if side in commands:
+                            r = run_host(commands[side], display.display, args.trips, timeout,
+                                         args.warmup, side)
                         else:
                             r = browser.run(f"r{rnd}a{attempt}", args.trips, timeout, args.warmup)
                         r.update(round=rnd, attempt=attempt, load_1min=load, probe_ms=probe,
@@ -1163,9 +1192,9 @@ def main():
                     runs.append(r)
                     if args.play_seconds > 0:
                         wait_for_quiet(args.quiet_wait)
-                        if side == "host":
-                            p = run_host_play(host, display.display, args.settle,
-                                              args.play_seconds, timeout)
+                        if side in commands:
+                            p = run_host_play(commands[side], display.display, args.settle,
+                                              args.play_seconds, timeout, side)
                         else:
                             p = browser.run_play(f"p{rnd}", args.settle, args.play_seconds,
                                                  timeout, display.display
@@ -1179,7 +1208,7 @@ def main():
         if browser:
             browser.close()
 
-    summary = summarize(runs, plays, args.browser_on_screen)
+    summary = summarize(runs, plays, args.browser_on_screen, hosts)
     if args.json:
         if not args.keep_trips:
             for r in runs:
@@ -1190,7 +1219,8 @@ def main():
                    "summary": summary},
                   sys.stdout, indent=1)
         print()
-    print_table(runs, plays, summary, args, xvfb_pss, sys.stderr if args.json else sys.stdout)
+    print_table(runs, plays, summary, args, xvfb_pss, sys.stderr if args.json else sys.stdout,
+                hosts)
     return 0
 
 

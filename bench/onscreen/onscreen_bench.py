@@ -289,6 +289,8 @@ def watch(probe, display, xserver, root, seconds, key, key_port=None):
 
 
 def run_host(launcher, display, probe, settle, seconds, timeout, extra_env, key_path=False):
+    """`launcher`: the command that starts the host (its launcher, maybe behind
+    bench/roots/in-root)."""
     appdata, env = host_data_and_env(display.display)
     port = free_port() if key_path else None
     if port:
@@ -299,7 +301,7 @@ def run_host(launcher, display, probe, settle, seconds, timeout, extra_env, key_
     log = []
     proc = None
     try:
-        proc = subprocess.Popen([launcher], env=env, stdout=subprocess.DEVNULL,
+        proc = subprocess.Popen(launcher, env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, start_new_session=True)
 
         def read_errors():
@@ -504,7 +506,7 @@ COLUMNS = [("fps", "frames/s", "{:.1f}"), ("gap_median_ms", "gap med", "{:.1f}")
            ("x_cores", "X cores", "{:.3f}")]
 
 
-def print_table(runs, rates, out):
+def print_table(runs, rates, out, hosts=("host",)):
     def emit(text=""):
         print(text, file=out)
 
@@ -523,7 +525,7 @@ def print_table(runs, rates, out):
     emit("-" * len(head))
     summary = {}
     for rate in rates:
-        for side in ("host", "browser"):
+        for side in (*hosts, "browser"):
             mine = [r for r in runs if r["side"] == side and r["rate"] == rate]
             # Key delays pooled over the runs: a median of two medians says less.
             med = {key: statistics.median(r[key] for r in mine) for key, _, _ in COLUMNS}
@@ -533,10 +535,12 @@ def print_table(runs, rates, out):
                 med[kind + "_p95_ms"] = percentile(pooled, 0.95)
             summary[(side, rate)] = med
             row("median", side, rate, med)
-        h, b = summary[("host", rate)], summary[("browser", rate)]
-        emit("{:<9}{:<9}{:>5}".format("ratio", "h/b", rate) + "".join(
-            "{:>11}".format("{:.2f}".format(h[key] / b[key]) if b[key] else "")
-            for key, _, _ in COLUMNS))
+        b = summary[("browser", rate)]
+        for side in hosts:
+            h = summary[(side, rate)]
+            emit("{:<9}{:<9}{:>5}".format("ratio", side[:4] + "/b", rate) + "".join(
+                "{:>11}".format("{:.2f}".format(h[key] / b[key]) if b[key] else "")
+                for key, _, _ in COLUMNS))
     emit()
     emit("medians over runs; key delays pooled over the runs' presses (%d presses in all); "
          "missed keys: %d; unreadable reads: %d; stage on screen: %s" % (
@@ -554,7 +558,7 @@ def print_path(runs, rates, out):
     print("{:<9}{:>5}{:>9}".format("side", "fps", "key") + "".join("{:>9}".format(p) for p in legs)
           + "{:>9}".format("keys"), file=out)
     for rate in rates:
-        for side in ("host", "browser"):
+        for side in sorted({r["side"] for r in runs}):
             mine = [r for r in runs if r["side"] == side and r["rate"] == rate and "press_path_n" in r]
             for kind in ("press", "release"):
                 if not mine:
@@ -580,8 +584,15 @@ def main():
                              "alone, e.g. QSG_RENDER_LOOP=basic")
     parser.add_argument("--spike", default=DEFAULT_SPIKE, help="default %(default)s")
     parser.add_argument("--sides", nargs="+", default=["host", "browser"],
-                        choices=("host", "browser", "widget", "quick"),
-                        help="widget and quick: the browser's page in view_spike's two views")
+                        choices=("host", "root", "browser", "widget", "quick"),
+                        help="widget and quick: the browser's page in view_spike's two views; "
+                             "root: the host built in --root, run inside it")
+    parser.add_argument("--root", help="for the side root: a root folder with the game built in "
+                        "it (the Debian 13 root of tools/debian13, say), run inside it with "
+                        "bench/roots/in-root on the same screens; needs root")
+    parser.add_argument("--root-host", default="/work/quillmoor/build/ci/app/quillmoor",
+                        help="with --root: its launcher, as a path inside the root "
+                             "(default %(default)s)")
     parser.add_argument("--timeout", type=float, default=60, help="seconds allowed for a start")
     parser.add_argument("--key-path", action="store_true",
                         help="also time each key in the page through its DevTools port (the "
@@ -600,7 +611,11 @@ def main():
             hint = " (Debian's chromium package)" if needed == CHROMIUM else ""
             parser.error(f"missing: {needed}{hint}")
 
-    work = tempfile.mkdtemp(prefix="qlmr-onscreen-")
+    if "root" in args.sides and not args.root:
+        parser.error("the side root needs --root")
+    # The root reaches the machine's /tmp (bench/roots/in-root binds it): the host copied there
+    # runs inside it under the same path.
+    work = tempfile.mkdtemp(prefix="qlmr-onscreen-", dir="/tmp")
     runs = []
     server = None
     try:
@@ -608,7 +623,14 @@ def main():
         for rate in args.rates:
             folder = os.path.join(work, f"host{rate}")
             os.makedirs(folder)
-            launchers[rate] = install(app_dir, movies[rate], folder)
+            launchers[("host", rate)] = [install(app_dir, movies[rate], folder)]
+            if "root" in args.sides:
+                root = os.path.abspath(args.root)
+                folder = os.path.join(work, f"root{rate}")
+                os.makedirs(folder)
+                inside = os.path.join(root, os.path.dirname(args.root_host).lstrip("/"))
+                launchers[("root", rate)] = [os.path.join(REPO, "bench", "roots", "in-root"), root,
+                                             install(inside, movies[rate], folder)]
         reports = Reports()
         server = make_server({f"fps{rate}": path for rate, path in movies.items()},
                              os.path.join(app_dir, "ruffle"), reports)
@@ -620,9 +642,9 @@ def main():
                         wait_for_quiet(20)
                         load = os.getloadavg()[0]
                         probe_ms = min(speed_probe_ms() for _ in range(3))
-                        if side == "host":
+                        if side in ("host", "root"):
                             lines, cpu_s, x_s, keys = run_host(
-                                launchers[rate], host_display, args.probe, args.settle,
+                                launchers[(side, rate)], host_display, args.probe, args.settle,
                                 args.seconds, args.timeout, extra_env, args.key_path)
                         elif side in ("widget", "quick"):
                             lines, cpu_s, x_s, keys = run_spike(
@@ -646,8 +668,9 @@ def main():
             server.server_close()
         shutil.rmtree(work, ignore_errors=True)
 
-    if set(args.sides) == {"host", "browser"}:
-        print_table(runs, args.rates, sys.stdout)
+    hosts = tuple(side for side in args.sides if side in ("host", "root"))
+    if hosts and set(args.sides) == {*hosts, "browser"}:
+        print_table(runs, args.rates, sys.stdout, hosts)
     else:
         for r in runs:
             print(json.dumps({k: v for k, v in r.items() if not k.endswith("_ms") or "median" in k
