@@ -65,7 +65,9 @@ HostCommandLine HostCommandLine::parse(const QStringList& arguments)
     const QCommandLineOption trace(QStringLiteral("trace"));
     const QCommandLineOption vars(QStringLiteral("movie-vars"), QString(), QStringLiteral("query"));
     const QCommandLineOption saves(QStringLiteral("saves"));
-    parser.addOptions({help, version, trace, vars, saves});
+    const QCommandLineOption addToMenu(QStringLiteral("add-to-menu"));
+    const QCommandLineOption removeFromMenu(QStringLiteral("remove-from-menu"));
+    parser.addOptions({help, version, trace, vars, saves, addToMenu, removeFromMenu});
 
     if (!parser.parse(withoutWindowSystemOptions(arguments))) {
         result.action = Action::Refuse;
@@ -92,9 +94,26 @@ HostCommandLine HostCommandLine::parse(const QStringList& arguments)
         result.error = QStringLiteral("--movie-vars was given more than once.");
         return result;
     }
-    if (parser.isSet(saves) && (parser.isSet(trace) || parser.isSet(vars))) {
-        result.action = Action::Refuse;
-        result.error = QStringLiteral("--saves starts no game: it takes no game's options.");
+    // Each of these does one thing and starts no game.
+    const QCommandLineOption* const alone[] = {&saves, &addToMenu, &removeFromMenu};
+    const QCommandLineOption* chosen = nullptr;
+    for (const QCommandLineOption* option : alone) {
+        if (!parser.isSet(*option))
+            continue;
+        if (chosen || parser.isSet(trace) || parser.isSet(vars)) {
+            result.action = Action::Refuse;
+            result.error = QStringLiteral("--%1 starts no game: it takes no other option.")
+                               .arg(option->names().constFirst());
+            return result;
+        }
+        chosen = option;
+    }
+    if (parser.isSet(addToMenu)) {
+        result.action = Action::AddToMenu;
+        return result;
+    }
+    if (parser.isSet(removeFromMenu)) {
+        result.action = Action::RemoveFromMenu;
         return result;
     }
     if (parser.isSet(saves)) {
@@ -120,7 +139,10 @@ QString HostCommandLine::helpText(const QString& programName)
                "                        player's own messages on standard error.\n"
                "  --movie-vars <query>  FlashVars for the movie, as a query string (a=1&b=2).\n"
                "  --saves               Show the earlier versions of the saves that the game\n"
-               "                        keeps, and bring one back (no game starts).\n")
+               "                        keeps, and bring one back (no game starts).\n"
+               "  --add-to-menu         The portable game only: put it in your menu, with its\n"
+               "                        Saves action and its icons (no game starts).\n"
+               "  --remove-from-menu    Take it out of your menu again (no game starts).\n")
         .arg(programName);
 }
 

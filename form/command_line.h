@@ -14,6 +14,9 @@ struct HostCommandLine
         ShowSaves,
         ShowHelp,
         ShowVersion,
+        /// The portable bundle's entry in the user's menu, added or taken away; no game.
+        AddToMenu,
+        RemoveFromMenu,
         /// A mistake: error says which; the usage goes with it.
         Refuse,
     };

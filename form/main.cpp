@@ -10,6 +10,8 @@
 #include "game/game_identity.h"
 #include "shell/data_folder.h"
 #include "shell/diagnostics_log.h"
+#include "shell/menu_entry.h"
+#include "shell/portable_bundle.h"
 #include "shell/single_instance.h"
 
 #include <QApplication>
@@ -100,6 +102,27 @@ int showSaves(int argc, char* argv[])
     return status;
 }
 
+/// --add-to-menu and --remove-from-menu: only a portable bundle has an entry of its own to put
+/// in the menu; a package's is installed with it.
+int changeMenu(HostCommandLine::Action action, const QString& programName)
+{
+    const QString folder = PortableBundle::programFolder();
+    if (!PortableBundle::name(folder)) {
+        std::fprintf(stderr,
+                     "%s: only the portable game (the folder unpacked from the download) adds "
+                     "itself to the menu; an installed package has its menu entry already.\n",
+                     qPrintable(programName));
+        return 1;
+    }
+    const MenuEntry::Outcome outcome =
+        action == HostCommandLine::Action::AddToMenu
+            ? MenuEntry::add(folder, folder + QStringLiteral("/quillmoor"),
+                             MenuEntry::userDataFolder())
+            : MenuEntry::remove(MenuEntry::userDataFolder());
+    std::fprintf(outcome.done ? stdout : stderr, "%s\n", qPrintable(outcome.message));
+    return outcome.done ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -118,7 +141,13 @@ int main(int argc, char* argv[])
         return 0;
     case HostCommandLine::Action::ShowVersion:
         std::printf("%s\n", qPrintable(HostCommandLine::versionText()));
+        if (const auto bundle = PortableBundle::name(PortableBundle::programFolder()))
+            std::printf("Portable bundle %s, with its own Qt %s\n", qPrintable(*bundle),
+                        qVersion());
         return 0;
+    case HostCommandLine::Action::AddToMenu:
+    case HostCommandLine::Action::RemoveFromMenu:
+        return changeMenu(commandLine.action, programName);
     case HostCommandLine::Action::Refuse:
         std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(programName), qPrintable(commandLine.error),
                      qPrintable(HostCommandLine::helpText(programName)));
@@ -158,10 +187,18 @@ int main(int argc, char* argv[])
     // long as the application object.
     std::vector<QByteArray> storage(argv, argv + argc);
     storage.emplace_back("--webEngineArgs");
-    for (const QByteArray& flag : qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' '))
+    bool engineWithoutGpu = false;
+    for (const QByteArray& flag : qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ')) {
         if (!flag.isEmpty())
             storage.push_back(flag);
+        engineWithoutGpu = engineWithoutGpu || flag == "--disable-gpu";
+    }
     qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    // An engine told to go without the GPU draws in software, and so does the game's Qt Quick:
+    // nothing uses OpenGL, and Qt's X11 OpenGL would load the system's GL driver for nothing
+    // (Mesa's software driver with its compiler: 30 MiB with Qt 6.4, 80 MiB with Qt 6.8).
+    if (engineWithoutGpu && !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     for (const QByteArray& engineSwitch : engineSwitches(commandLine.trace))
         storage.push_back(engineSwitch);
     std::vector<char*> engineArgv;

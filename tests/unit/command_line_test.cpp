@@ -47,6 +47,9 @@ TEST(CommandLine, MistakesAreRefusedWithTheReason)
         {{"--remote-debugging-port=9222"}, "Unknown option"},
         {{"--saves", "--trace"}, "starts no game"},
         {{"--movie-vars", "a=1", "--saves"}, "starts no game"},
+        {{"--add-to-menu", "--trace"}, "starts no game"},
+        {{"--add-to-menu", "--remove-from-menu"}, "starts no game"},
+        {{"--saves", "--remove-from-menu"}, "starts no game"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -64,5 +67,7 @@ TEST(CommandLine, VersionIsShownAsTheGameWritesIt)
     EXPECT_EQ(parse({"-h", "--trace"}).action, HostCommandLine::Action::ShowHelp);
     EXPECT_EQ(parse({"--saves"}).action, HostCommandLine::Action::ShowSaves);
     EXPECT_EQ(parse({"-display", ":3", "--saves"}).action, HostCommandLine::Action::ShowSaves);
+    EXPECT_EQ(parse({"--add-to-menu"}).action, HostCommandLine::Action::AddToMenu);
+    EXPECT_EQ(parse({"--remove-from-menu"}).action, HostCommandLine::Action::RemoveFromMenu);
     EXPECT_TRUE(HostCommandLine::helpText(QStringLiteral("quillmoor")).contains(u"--saves"));
 }
