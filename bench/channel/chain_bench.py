@@ -517,7 +517,7 @@ def minimize(env, side, *search):
 
 
 def run_host_play(host, display, settle, seconds, timeout, side="host"):
-    """The host (a command: the launcher, maybe behind bench/roots/in-root) playing the movie's
+    """The host (a command: the launcher, maybe behind tools/in-root) playing the movie's
     first screen, then minimized."""
     appdata, env = host_data_and_env(display)
     log = []
@@ -1134,10 +1134,12 @@ def main():
                              "frame on a display, and are minimized like the host")
     parser.add_argument("--root", help="a second host side, \"root\": the game built in this "
                         "root folder (the Debian 13 root of tools/debian13, say), run inside it "
-                        "with bench/roots/in-root on the same screen; needs root")
+                        "with tools/in-root on the same screen; needs root")
     parser.add_argument("--root-host", default="/work/quillmoor/build/ci/app/quillmoor",
                         help="with --root: its launcher, as a path inside the root "
                              "(default %(default)s)")
+    parser.add_argument("--other-host", help="a second host side, \"other\": another launcher "
+                        "on this machine (the portable bundle's, say), interleaved the same way")
     parser.add_argument("--json", action="store_true",
                         help="print the results as JSON on stdout (the table goes to stderr)")
     parser.add_argument("--keep-trips", action="store_true", help="with --json: every trip time")
@@ -1159,7 +1161,11 @@ def main():
         root = os.path.abspath(args.root)
         if not os.access(os.path.join(root, args.root_host.lstrip("/")), os.X_OK):
             parser.error(f"missing: {args.root_host} in {root}")
-        commands["root"] = [os.path.join(REPO, "bench", "roots", "in-root"), root, args.root_host]
+        commands["root"] = [os.path.join(REPO, "tools", "in-root"), root, args.root_host]
+    if args.other_host:
+        if not os.access(args.other_host, os.X_OK):
+            parser.error(f"missing: {args.other_host}")
+        commands["other"] = [os.path.abspath(args.other_host)]
     hosts = tuple(commands)
 
     runs = []

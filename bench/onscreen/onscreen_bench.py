@@ -290,7 +290,7 @@ def watch(probe, display, xserver, root, seconds, key, key_port=None):
 
 def run_host(launcher, display, probe, settle, seconds, timeout, extra_env, key_path=False):
     """`launcher`: the command that starts the host (its launcher, maybe behind
-    bench/roots/in-root)."""
+    tools/in-root)."""
     appdata, env = host_data_and_env(display.display)
     port = free_port() if key_path else None
     if port:
@@ -589,7 +589,7 @@ def main():
                              "root: the host built in --root, run inside it")
     parser.add_argument("--root", help="for the side root: a root folder with the game built in "
                         "it (the Debian 13 root of tools/debian13, say), run inside it with "
-                        "bench/roots/in-root on the same screens; needs root")
+                        "tools/in-root on the same screens; needs root")
     parser.add_argument("--root-host", default="/work/quillmoor/build/ci/app/quillmoor",
                         help="with --root: its launcher, as a path inside the root "
                              "(default %(default)s)")
@@ -613,7 +613,7 @@ def main():
 
     if "root" in args.sides and not args.root:
         parser.error("the side root needs --root")
-    # The root reaches the machine's /tmp (bench/roots/in-root binds it): the host copied there
+    # The root reaches the machine's /tmp (tools/in-root binds it): the host copied there
     # runs inside it under the same path.
     work = tempfile.mkdtemp(prefix="qlmr-onscreen-", dir="/tmp")
     runs = []
@@ -629,7 +629,7 @@ def main():
                 folder = os.path.join(work, f"root{rate}")
                 os.makedirs(folder)
                 inside = os.path.join(root, os.path.dirname(args.root_host).lstrip("/"))
-                launchers[("root", rate)] = [os.path.join(REPO, "bench", "roots", "in-root"), root,
+                launchers[("root", rate)] = [os.path.join(REPO, "tools", "in-root"), root,
                                              install(inside, movies[rate], folder)]
         reports = Reports()
         server = make_server({f"fps{rate}": path for rate, path in movies.items()},

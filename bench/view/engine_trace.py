@@ -13,7 +13,7 @@ thread used meanwhile, from /proc.
         --host /work/quillmoor/build/ci/app/quillmoor                   # Debian 13's, as root
     python3 bench/view/engine_trace.py --flags '--some-engine-switch'   # one change
 
---root runs the host inside that root folder with bench/roots/in-root (same screen, same /tmp,
+--root runs the host inside that root folder with tools/in-root (same screen, same /tmp,
 same process numbers). --save keeps the raw events as JSON for a trace viewer. Standard library
 only; everything it starts is ended before it returns.
 """
@@ -37,7 +37,7 @@ from chain_bench import (CLK_TCK, VirtualDisplay, end_tree, host_data_and_env,  
 from onscreen_bench import DevTools, free_port  # noqa: E402
 
 DEFAULT_HOST = os.path.join(REPO, "build", "ci", "app", "quillmoor")
-IN_ROOT = os.path.join(REPO, "bench", "roots", "in-root")
+IN_ROOT = os.path.join(REPO, "tools", "in-root")
 CATEGORIES = "viz,cc,gpu,benchmark,toplevel,renderer.scheduler,blink,skia"
 
 
