@@ -187,18 +187,10 @@ int main(int argc, char* argv[])
     // long as the application object.
     std::vector<QByteArray> storage(argv, argv + argc);
     storage.emplace_back("--webEngineArgs");
-    bool engineWithoutGpu = false;
-    for (const QByteArray& flag : qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ')) {
+    for (const QByteArray& flag : qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' '))
         if (!flag.isEmpty())
             storage.push_back(flag);
-        engineWithoutGpu = engineWithoutGpu || flag == "--disable-gpu";
-    }
     qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    // An engine told to go without the GPU draws in software, and so does the game's Qt Quick:
-    // nothing uses OpenGL, and Qt's X11 OpenGL would load the system's GL driver for nothing
-    // (Mesa's software driver with its compiler: 30 MiB with Qt 6.4, 80 MiB with Qt 6.8).
-    if (engineWithoutGpu && !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
     for (const QByteArray& engineSwitch : engineSwitches(commandLine.trace))
         storage.push_back(engineSwitch);
     std::vector<char*> engineArgv;

@@ -22,6 +22,7 @@
 #include <cstdio>
 
 #ifndef Q_OS_WIN
+#include "form/gamepad_input.h"
 #include "form/x11_display.h"
 #endif
 
@@ -112,7 +113,18 @@ std::unique_ptr<DesktopBackends> MainWindow::chooseBackends()
 
 GameSession::StartResult MainWindow::start()
 {
-    return m_session->start();
+    const GameSession::StartResult result = m_session->start();
+#ifndef Q_OS_WIN
+    // The pads, once the game runs: the layout file is in its data folder.
+    if (result == GameSession::StartResult::Running && m_player) {
+        GamepadInput::Hooks hooks;
+        hooks.inFront = [this] { return m_session->inFront(); };
+        hooks.switchPresentation = [this] { m_session->switchPresentation(); };
+        m_pads = std::make_unique<GamepadInput>(
+            m_player->view(), dataFolderPath(QString::fromUtf8(Game::Title)), std::move(hooks));
+    }
+#endif
+    return result;
 }
 
 void MainWindow::showTitleBar(bool shown)

@@ -11,6 +11,7 @@
 #include <memory>
 
 class AppActivation;
+class GamepadInput;
 class PlayerInputFilter;
 class QElapsedTimer;
 class QTimer;
@@ -104,6 +105,7 @@ private:
     DataFolderStorage m_storage;
     std::unique_ptr<GameSession> m_session;
     std::unique_ptr<AppActivation> m_activation;
+    std::unique_ptr<GamepadInput> m_pads;
     QTimer* m_keepAwakeTimer = nullptr;
     bool m_windowChangePending = false;
 };

@@ -54,7 +54,6 @@ void Translator::setHeld(int /*pad*/, PadState& state, Control control, bool dow
     if (state.held[index] == down)
         return;
     state.held[index] = down;
-    m_output.activity();
     apply(m_layout[control], down);
 }
 
@@ -66,7 +65,6 @@ void Translator::startOrBack(PadState& state, Control control, bool down)
         if (mine)
             return;
         mine = true;
-        m_output.activity();
         if (other && !state.chorded) {
             state.chorded = true;
             m_output.switchPresentation();
@@ -76,7 +74,6 @@ void Translator::startOrBack(PadState& state, Control control, bool down)
     if (!mine)
         return;
     mine = false;
-    m_output.activity();
     // Alone, the button gives its key on the way up (a tap); after the two together, nothing.
     if (!state.chorded) {
         apply(m_layout[control], true);
@@ -165,7 +162,6 @@ void Translator::advance(double seconds)
         dy += y / travel * speed * seconds;
     }
     if (dx != 0 || dy != 0) {
-        m_output.activity();
         m_output.movePointer(dx, dy);
     }
 }

@@ -21,8 +21,6 @@ public:
     virtual void movePointer(double dx, double dy) = 0;
     /// Start and Back together: between fullscreen and windowed play.
     virtual void switchPresentation() = 0;
-    /// The player did something with a pad: the screen saver stays away, as for a key.
-    virtual void activity() = 0;
 };
 
 enum class Axis

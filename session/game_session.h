@@ -85,6 +85,10 @@ public:
     PlayerInputRules& inputRules() { return m_inputRules; }
     /// True while the fullscreen presentation is in force.
     bool fullScreen() const { return m_presentation.fullScreen(); }
+    /// A pad's Start and Back together: the other presentation, as Ctrl+Enter.
+    void switchPresentation() { m_presentation.toggle(); }
+    /// The game has the focus (pads count only then).
+    bool inFront() const { return m_focus.hasFocus(); }
 
 private:
     void loadMovie();

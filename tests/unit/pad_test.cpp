@@ -17,7 +17,6 @@ namespace {
 struct Recorder : Pad::Output
 {
     std::vector<std::string> seen;
-    int activities = 0;
     double x = 0, y = 0;
 
     void key(const KeyPress& key, bool down) override
@@ -31,7 +30,6 @@ struct Recorder : Pad::Output
         y += dy;
     }
     void switchPresentation() override { seen.push_back("switch"); }
-    void activity() override { ++activities; }
 };
 
 using Lines = std::vector<std::string>;
@@ -98,7 +96,6 @@ TEST(PadTranslator, TheDefaultLayoutGivesTheKeysTheMovieKnows)
         pads.button(0, c.control, false);
         EXPECT_EQ(out.seen, (Lines{std::string(c.key) + " down", std::string(c.key) + " up"}))
             << Pad::controlName(c.control);
-        EXPECT_GT(out.activities, 0);
     }
     Recorder out;
     Pad::Translator pads(Pad::defaultLayout(), out);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "gamepad/pad_source.h"
+#include "gamepad/pad_translator.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QTimer;
+class QWidget;
+
+/// The pads, read 60 times a second while the game runs, given to the player's view as key
+/// presses, pointer moves and clicks: the same events the keyboard and the mouse make, sent to
+/// the view's input child, so that they pass the player's input rules as those do.
+class GamepadInput : public QObject, private Pad::Output
+{
+    Q_OBJECT
+public:
+    struct Hooks
+    {
+        /// Whether the game is in front: the pads count only then.
+        std::function<bool()> inFront;
+        /// Start and Back together.
+        std::function<void()> switchPresentation;
+    };
+
+    /// Reads the layout from dataFolder/gamepad.txt where there is one. Where SDL cannot read
+    /// pads, says so once and does nothing.
+    GamepadInput(QWidget* view, const QString& dataFolder, Hooks hooks, QObject* parent = nullptr);
+    ~GamepadInput() override;
+
+private:
+    void poll();
+    void readTestCommands();
+    QWidget* target() const;
+    /// The pads' pointer starts where the system's is, or in the middle of the game.
+    void placePointer();
+    /// A mouse event of the pads' pointer, given to the window as the window system would.
+    void mouse(QEvent::Type type, Qt::MouseButton button);
+
+    void key(const Pad::KeyPress& key, bool down) override;
+    void click(bool down) override;
+    void movePointer(double dx, double dy) override;
+    void switchPresentation() override;
+
+    QPointer<QWidget> m_view;
+    Hooks m_hooks;
+    std::unique_ptr<Pad::Source> m_source;
+    std::unique_ptr<Pad::Translator> m_translator;
+    QTimer* m_timer = nullptr;
+    QElapsedTimer m_clock;
+    qint64 m_lastTick = 0;
+    /// The pointer the pads move, in the input child's coordinates.
+    QPointF m_pointer{-1, -1};
+    bool m_clickHeld = false;
+    /// QLMR_TEST_PADS: a file the tests append commands for the source's test pad to.
+    QString m_testCommands;
+    qint64 m_testOffset = 0;
+};

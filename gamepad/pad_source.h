@@ -1,0 +1,56 @@
+#pragma once
+
+#include "gamepad/pad_layout.h"
+#include "gamepad/pad_translator.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Pad {
+
+/// What the pads did since the last poll.
+struct Event
+{
+    enum class Kind
+    {
+        Added,   // name: the pad's name, once
+        Removed, // name: as it was added
+        Button,  // control and down
+        Axis,    // axis and value
+    };
+    Kind kind = Kind::Button;
+    int pad = 0;
+    std::string name;
+    Control control = Control::A;
+    bool down = false;
+    Axis axis = Axis::LeftX;
+    int value = 0;
+};
+
+/// The pads of the machine, plugged in and pulled out while the game runs.
+class Source
+{
+public:
+    virtual ~Source() = default;
+    /// The events since the last call, in order.
+    virtual std::vector<Event> poll() = 0;
+
+    /// For the tests: a pad of the source's own that the test moves by text commands, one a
+    /// line: "attach NAME", "button CONTROL down|up" (SDL's button names), "axis AXIS VALUE"
+    /// (leftx, lefty, rightx, righty, lefttrigger, righttrigger; the raw value, -32768..32767,
+    /// which for a trigger runs from let go to pressed), "detach". False with a reason for a
+    /// line it cannot follow.
+    virtual bool drive(const std::string& command, std::string& why) = 0;
+};
+
+/// The pads through SDL's game controller API (its joystick and game controller parts only: no
+/// window, no video) with SDL's database of mappings. Null, with the reason, where SDL cannot
+/// start.
+std::unique_ptr<Source> openSdlSource(std::string& why);
+
+/// The translation's input from a source's events.
+void feed(Translator& translator, const Event& event);
+
+} // namespace Pad

@@ -1,0 +1,278 @@
+#include "gamepad/pad_source.h"
+
+#include <SDL.h>
+#include <map>
+#include <optional>
+#include <sstream>
+
+namespace Pad {
+
+namespace {
+
+std::optional<Control> controlOf(int button)
+{
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+        return Control::A;
+    case SDL_CONTROLLER_BUTTON_B:
+        return Control::B;
+    case SDL_CONTROLLER_BUTTON_X:
+        return Control::X;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return Control::Y;
+    case SDL_CONTROLLER_BUTTON_BACK:
+        return Control::Back;
+    case SDL_CONTROLLER_BUTTON_GUIDE:
+        return Control::Guide;
+    case SDL_CONTROLLER_BUTTON_START:
+        return Control::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+        return Control::LeftStickClick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+        return Control::RightStickClick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return Control::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return Control::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return Control::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return Control::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return Control::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return Control::DpadRight;
+    default:
+        return std::nullopt; // the paddles, the touchpad, the share button
+    }
+}
+
+std::optional<Axis> axisOf(int axis)
+{
+    switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+        return Axis::LeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+        return Axis::LeftY;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+        return Axis::RightX;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+        return Axis::RightY;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+        return Axis::LeftTrigger;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+        return Axis::RightTrigger;
+    default:
+        return std::nullopt;
+    }
+}
+
+class SdlSource final : public Source
+{
+public:
+    ~SdlSource() override
+    {
+        detachTestPad();
+        for (auto& [id, pad] : m_pads)
+            SDL_GameControllerClose(pad.controller);
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+
+    std::vector<Event> poll() override
+    {
+        std::vector<Event> out;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+            case SDL_CONTROLLERDEVICEADDED:
+                open(event.cdevice.which, out);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                close(event.cdevice.which, out);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (const auto control = controlOf(event.cbutton.button)) {
+                    Event e;
+                    e.kind = Event::Kind::Button;
+                    e.pad = event.cbutton.which;
+                    e.control = *control;
+                    e.down = event.type == SDL_CONTROLLERBUTTONDOWN;
+                    out.push_back(e);
+                }
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                if (const auto axis = axisOf(event.caxis.axis)) {
+                    Event e;
+                    e.kind = Event::Kind::Axis;
+                    e.pad = event.caxis.which;
+                    e.axis = *axis;
+                    e.value = event.caxis.value;
+                    out.push_back(e);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return out;
+    }
+
+    bool drive(const std::string& command, std::string& why) override
+    {
+        std::istringstream words(command);
+        std::string verb, first, second;
+        words >> verb >> first >> second;
+        if (verb == "attach") {
+            return attachTestPad(command.size() > 7 ? command.substr(7) : "test pad", why);
+        }
+        if (verb == "detach") {
+            if (!m_testPad) {
+                why = "no test pad is attached";
+                return false;
+            }
+            detachTestPad();
+            return true;
+        }
+        if (!m_testPad) {
+            why = "no test pad is attached";
+            return false;
+        }
+        if (verb == "button") {
+            const SDL_GameControllerButton button =
+                SDL_GameControllerGetButtonFromString(first.c_str());
+            if (button == SDL_CONTROLLER_BUTTON_INVALID || (second != "down" && second != "up")) {
+                why = "not \"button NAME down|up\": " + command;
+                return false;
+            }
+            return SDL_JoystickSetVirtualButton(m_testPad, button, second == "down" ? 1 : 0) == 0;
+        }
+        if (verb == "axis") {
+            const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(first.c_str());
+            char* end = nullptr;
+            const long value = std::strtol(second.c_str(), &end, 10);
+            if (axis == SDL_CONTROLLER_AXIS_INVALID || second.empty() || *end != '\0' ||
+                value < -32768 || value > 32767) {
+                why = "not \"axis NAME -32768..32767\": " + command;
+                return false;
+            }
+            return SDL_JoystickSetVirtualAxis(m_testPad, axis, static_cast<Sint16>(value)) == 0;
+        }
+        why = "no such command: " + command;
+        return false;
+    }
+
+private:
+    struct OpenPad
+    {
+        SDL_GameController* controller = nullptr;
+        std::string name;
+    };
+
+    void open(int deviceIndex, std::vector<Event>& out)
+    {
+        SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+        if (!controller)
+            return;
+        const int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+        if (m_pads.count(id)) {
+            SDL_GameControllerClose(controller);
+            return;
+        }
+        const char* name = SDL_GameControllerName(controller);
+        m_pads[id] = {controller, name ? name : "a pad without a name"};
+        Event e;
+        e.kind = Event::Kind::Added;
+        e.pad = id;
+        e.name = m_pads[id].name;
+        out.push_back(e);
+    }
+
+    void close(int instanceId, std::vector<Event>& out)
+    {
+        const auto found = m_pads.find(instanceId);
+        if (found == m_pads.end())
+            return;
+        Event e;
+        e.kind = Event::Kind::Removed;
+        e.pad = instanceId;
+        e.name = found->second.name;
+        SDL_GameControllerClose(found->second.controller);
+        m_pads.erase(found);
+        out.push_back(e);
+    }
+
+    bool attachTestPad(const std::string& name, std::string& why)
+    {
+        if (m_testPad) {
+            why = "a test pad is attached already";
+            return false;
+        }
+        SDL_VirtualJoystickDesc desc;
+        SDL_zero(desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = name.c_str();
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        if (index < 0) {
+            why = std::string("SDL made no virtual pad: ") + SDL_GetError();
+            return false;
+        }
+        // The virtual pad's buttons and axes in the order of SDL's own names.
+        char guid[64];
+        SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
+        std::string mapping = std::string(guid) + "," + name;
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+            mapping +=
+                std::string(",") +
+                SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b)) +
+                ":b" + std::to_string(b);
+        for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+            mapping += std::string(",") +
+                       SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(a)) +
+                       ":a" + std::to_string(a);
+        SDL_GameControllerAddMapping(mapping.c_str());
+        m_testPad = SDL_JoystickOpen(index);
+        if (!m_testPad) {
+            why = std::string("SDL cannot open its virtual pad: ") + SDL_GetError();
+            SDL_JoystickDetachVirtual(index);
+            return false;
+        }
+        m_testPadId = SDL_JoystickInstanceID(m_testPad);
+        return true;
+    }
+
+    void detachTestPad()
+    {
+        if (!m_testPad)
+            return;
+        SDL_JoystickClose(m_testPad);
+        m_testPad = nullptr;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == m_testPadId)
+                SDL_JoystickDetachVirtual(i);
+    }
+
+    std::map<int, OpenPad> m_pads;
+    SDL_Joystick* m_testPad = nullptr;
+    SDL_JoystickID m_testPadId = -1;
+};
+
+} // namespace
+
+std::unique_ptr<Source> openSdlSource(std::string& why)
+{
+    // No window of SDL's own: the pads are read whatever window has the focus, and the game
+    // decides when they count.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        why = std::string("SDL's game controllers cannot start: ") + SDL_GetError();
+        return nullptr;
+    }
+    return std::make_unique<SdlSource>();
+}
+
+} // namespace Pad
