@@ -239,12 +239,13 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
         emit loadFinished(ok);
         if (ok)
             return;
-        // A renderer that dies while loading also ends the load; its restart loads again.
-        // Only a load that nothing replaced or completed within a second is a page that
-        // cannot load.
+        // A renderer that dies while loading also ends the load; its stop is reported, and the
+        // session starts the movie again or ends the game with its own message. Only a load
+        // that nothing replaced or completed within a second, without such a stop, is a page
+        // that cannot load.
         const quint64 generation = m_loadGeneration;
         QTimer::singleShot(1000, this, [this, generation] {
-            if (generation == m_loadGeneration && !m_pageLoaded && !m_pageReady)
+            if (generation == m_loadGeneration && !m_pageLoaded && !m_pageReady && !m_stopped)
                 fail(Failure::Page, QStringLiteral("the player's page did not load"));
         });
     });

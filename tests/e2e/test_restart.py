@@ -110,6 +110,35 @@ class PlayerStartsOver(OnTheGame):
         self.assertEqual(sum("starting the movie again" in line for line in run.log), 1,
                          "\n".join(run.log[-30:]))
 
+    def test_a_player_that_keeps_dying_ends_the_game_with_one_message(self):
+        """Each renderer killed as soon as it is there, most while its page loads: the fourth
+        stop within a minute ends the game with its one message, and the page that could not
+        finish loading under it is not taken for a broken installation."""
+        with TempFolder() as appdata:
+            host = LiveHost(self.display.display, appdata, "echo=1")
+            try:
+                self.assertIsNotNone(host.wait_for(is_command("movieReady"), 90),
+                                     "\n".join(host.run.log[-20:]))
+                killed = set()
+                deadline = time.monotonic() + 60
+                while len(killed) < 4 and time.monotonic() < deadline:
+                    for pid in renderer_pids(host.proc.pid):
+                        if pid not in killed:
+                            killed.add(pid)
+                            try:
+                                os.kill(pid, signal.SIGKILL)
+                            except ProcessLookupError:
+                                pass
+                    time.sleep(0.02)
+                self.assertEqual(len(killed), 4, "the player did not start again each time")
+                self.assertTrue(host.wait_for_log("The game had to stop", 15),
+                                "\n".join(host.run.log[-20:]))
+                time.sleep(2.5)  # the failed load's own verdict comes a second after it
+            finally:
+                run = host.finish()
+        self.assertEqual([line for line in run.log if "The game cannot start" in line], [],
+                         "\n".join(run.log[-20:]))
+
 
 if __name__ == "__main__":
     unittest.main()
