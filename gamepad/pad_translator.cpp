@@ -48,7 +48,7 @@ void Translator::apply(const Action& action, bool down)
     }
 }
 
-void Translator::setHeld(int /*pad*/, PadState& state, Control control, bool down)
+void Translator::setHeld(PadState& state, Control control, bool down)
 {
     const std::size_t index = static_cast<std::size_t>(control);
     if (state.held[index] == down)
@@ -92,18 +92,18 @@ void Translator::button(int pad, Control control, bool down)
         startOrBack(state, control, down);
         return;
     }
-    setHeld(pad, state, control, down);
+    setHeld(state, control, down);
 }
 
-void Translator::direction(int pad, PadState& state, Control control, double value, bool positive,
+void Translator::direction(PadState& state, Control control, double value, bool positive,
                            double press, double release)
 {
     const double along = positive ? value : -value;
     const bool held = state.held[static_cast<std::size_t>(control)];
     if (!held && along > press)
-        setHeld(pad, state, control, true);
+        setHeld(state, control, true);
     else if (held && along < release)
-        setHeld(pad, state, control, false);
+        setHeld(state, control, false);
 }
 
 void Translator::axis(int pad, Axis axis, int value)
@@ -116,8 +116,8 @@ void Translator::axis(int pad, Axis axis, int value)
     const auto stickKeys = [&](Stick stick, Control negative, Control positive) {
         if (m_layout.pointerStick == stick)
             return; // this stick moves the pointer (advance)
-        direction(pad, state, negative, v, false, StickPress, StickRelease);
-        direction(pad, state, positive, v, true, StickPress, StickRelease);
+        direction(state, negative, v, false, StickPress, StickRelease);
+        direction(state, positive, v, true, StickPress, StickRelease);
     };
     switch (axis) {
     case Axis::LeftX:
@@ -133,10 +133,10 @@ void Translator::axis(int pad, Axis axis, int value)
         stickKeys(Stick::Right, Control::RightStickUp, Control::RightStickDown);
         break;
     case Axis::LeftTrigger:
-        direction(pad, state, Control::LeftTrigger, v, true, TriggerPress, TriggerRelease);
+        direction(state, Control::LeftTrigger, v, true, TriggerPress, TriggerRelease);
         break;
     case Axis::RightTrigger:
-        direction(pad, state, Control::RightTrigger, v, true, TriggerPress, TriggerRelease);
+        direction(state, Control::RightTrigger, v, true, TriggerPress, TriggerRelease);
         break;
     case Axis::Count:
         break;

@@ -69,9 +69,9 @@ private:
         bool startPending = false, backPending = false, chorded = false;
     };
 
-    void setHeld(int pad, PadState& state, Control control, bool down);
-    void direction(int pad, PadState& state, Control control, double value, bool positive,
-                   double press, double release);
+    void setHeld(PadState& state, Control control, bool down);
+    void direction(PadState& state, Control control, double value, bool positive, double press,
+                   double release);
     void startOrBack(PadState& state, Control control, bool down);
     void apply(const Action& action, bool down);
     void releaseAll();

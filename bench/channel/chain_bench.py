@@ -63,6 +63,8 @@ REPO = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), 
 # What the player starts: the launcher, which becomes the game in the same process.
 DEFAULT_HOST = os.path.join(REPO, "build", "bench", "app", "quillmoor")
 CHROMIUM = "/usr/bin/chromium"
+# A host built in another root (the Debian 13 root of tools/debian13) runs inside it through this.
+IN_ROOT = os.path.join(REPO, "tools", "in-root")
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
 # Trips left out of the "settled" figures, shown beside the main ones.
@@ -1097,6 +1099,16 @@ def print_table(runs, plays, summary, args, xvfb_pss, out, hosts=("host",)):
             for name, met in summary["goals_by_host"][side].items()))
 
 
+def add_root_arguments(parser, side):
+    """--root and --root-host: a host side built in another root folder."""
+    parser.add_argument("--root", help=side + ": the game built in this root folder (the Debian "
+                        "13 root of tools/debian13, say), run inside it with tools/in-root on "
+                        "the same screen; needs root")
+    parser.add_argument("--root-host", default="/work/quillmoor/build/ci/app/quillmoor",
+                        help="with --root: its launcher, as a path inside the root "
+                             "(default %(default)s)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--rounds", type=int, default=5, help="host+browser pairs (default 5)")
@@ -1132,12 +1144,7 @@ def main():
                              "screen (not headless; the window manager's frame leaves its page "
                              "a little smaller than the screen), so that it too puts every "
                              "frame on a display, and are minimized like the host")
-    parser.add_argument("--root", help="a second host side, \"root\": the game built in this "
-                        "root folder (the Debian 13 root of tools/debian13, say), run inside it "
-                        "with tools/in-root on the same screen; needs root")
-    parser.add_argument("--root-host", default="/work/quillmoor/build/ci/app/quillmoor",
-                        help="with --root: its launcher, as a path inside the root "
-                             "(default %(default)s)")
+    add_root_arguments(parser, "a second host side, \"root\"")
     parser.add_argument("--other-host", help="a second host side, \"other\": another launcher "
                         "on this machine (the portable bundle's, say), interleaved the same way")
     parser.add_argument("--json", action="store_true",
@@ -1161,7 +1168,7 @@ def main():
         root = os.path.abspath(args.root)
         if not os.access(os.path.join(root, args.root_host.lstrip("/")), os.X_OK):
             parser.error(f"missing: {args.root_host} in {root}")
-        commands["root"] = [os.path.join(REPO, "tools", "in-root"), root, args.root_host]
+        commands["root"] = [IN_ROOT, root, args.root_host]
     if args.other_host:
         if not os.access(args.other_host, os.X_OK):
             parser.error(f"missing: {args.other_host}")

@@ -50,8 +50,9 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "bench", "channel"))
-from chain_bench import (CHROMIUM, CLK_TCK, PLAYER_OPTIONS, LoopbackServer,  # noqa: E402
-                         QuietHandler, Reports, VirtualDisplay, cpu_of, end_tree,
+from chain_bench import (CHROMIUM, CLK_TCK, IN_ROOT, PLAYER_OPTIONS,  # noqa: E402
+                         LoopbackServer, QuietHandler, Reports, VirtualDisplay,
+                         add_root_arguments, cpu_of, end_tree,
                          host_data_and_env, percentile, speed_probe_ms, tree_pids,
                          wait_for_quiet)
 
@@ -587,12 +588,7 @@ def main():
                         choices=("host", "root", "browser", "widget", "quick"),
                         help="widget and quick: the browser's page in view_spike's two views; "
                              "root: the host built in --root, run inside it")
-    parser.add_argument("--root", help="for the side root: a root folder with the game built in "
-                        "it (the Debian 13 root of tools/debian13, say), run inside it with "
-                        "tools/in-root on the same screens; needs root")
-    parser.add_argument("--root-host", default="/work/quillmoor/build/ci/app/quillmoor",
-                        help="with --root: its launcher, as a path inside the root "
-                             "(default %(default)s)")
+    add_root_arguments(parser, "the side root")
     parser.add_argument("--timeout", type=float, default=60, help="seconds allowed for a start")
     parser.add_argument("--key-path", action="store_true",
                         help="also time each key in the page through its DevTools port (the "
@@ -629,8 +625,7 @@ def main():
                 folder = os.path.join(work, f"root{rate}")
                 os.makedirs(folder)
                 inside = os.path.join(root, os.path.dirname(args.root_host).lstrip("/"))
-                launchers[("root", rate)] = [os.path.join(REPO, "tools", "in-root"), root,
-                                             install(inside, movies[rate], folder)]
+                launchers[("root", rate)] = [IN_ROOT, root, install(inside, movies[rate], folder)]
         reports = Reports()
         server = make_server({f"fps{rate}": path for rate, path in movies.items()},
                              os.path.join(app_dir, "ruffle"), reports)

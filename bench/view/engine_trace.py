@@ -32,12 +32,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "bench", "channel"))
 sys.path.insert(0, os.path.join(REPO, "bench", "onscreen"))
-from chain_bench import (CLK_TCK, VirtualDisplay, end_tree, host_data_and_env,  # noqa: E402
-                         thread_ticks, tree_pids, wait_for_quiet)
+from chain_bench import (CLK_TCK, IN_ROOT, VirtualDisplay, end_tree,  # noqa: E402
+                         host_data_and_env, thread_ticks, tree_pids, wait_for_quiet)
 from onscreen_bench import DevTools, free_port  # noqa: E402
 
 DEFAULT_HOST = os.path.join(REPO, "build", "ci", "app", "quillmoor")
-IN_ROOT = os.path.join(REPO, "tools", "in-root")
 CATEGORIES = "viz,cc,gpu,benchmark,toplevel,renderer.scheduler,blink,skia"
 
 
