@@ -6,26 +6,86 @@
 
 namespace {
 
-constexpr std::string_view kInvokeOpen = "<invoke name=\"";
-constexpr std::string_view kInvokeArguments = "\" returntype=\"void\"><arguments><string>";
-constexpr std::string_view kInvokeClose = "</string></arguments></invoke>";
+using Arguments = GameCommandChannel::Arguments;
+using Outcome = GameCommandChannel::Outcome;
+
+Outcome withAnswer(std::string text)
+{
+    return {std::move(text), std::nullopt};
+}
+
+Outcome noAnswer()
+{
+    return {};
+}
+
+Outcome forSession(SessionRequest request)
+{
+    return {{}, request};
+}
 
 } // namespace
 
 // Names are unique, so the order of the rows is only the order in which they are read.
 const GameCommandChannel::Command GameCommandChannel::Commands[] = {
-    {"GetPlayerList", Takes::Text, true, &GameCommandChannel::getPlayerList},
-    {"CreatePlayer", Takes::Text, true, &GameCommandChannel::createPlayer},
-    {"LoadLevelData", Takes::Text, true, &GameCommandChannel::loadLevelData},
-    {"SaveLevelData", Takes::NameAndData, true, &GameCommandChannel::saveLevelData},
-    {"DeletePlayer", Takes::Text, true, &GameCommandChannel::deletePlayer},
-    {"quit", Takes::Text, false, &GameCommandChannel::quit},
-    {"game_fullscrn", Takes::Text, false, &GameCommandChannel::gameFullscreen},
-    {"ReadHighScores", Takes::Text, true, &GameCommandChannel::readHighScores},
-    {"SaveHighScores", Takes::Text, true, &GameCommandChannel::saveHighScores},
-    {"ShowSurvey", Takes::Text, false, &GameCommandChannel::showSurvey},
-    {"ReadConfigData", Takes::Text, true, &GameCommandChannel::readConfigData},
-    {"WriteConfigData", Takes::Text, true, &GameCommandChannel::writeConfigData},
+    {"GetPlayerList", Takes::Text, true,
+     [](GameStorage& storage, const Arguments&) { return withAnswer(storage.GetPlayerList()); },
+     &MovieCalls::answerPlayerList},
+    {"CreatePlayer", Takes::Text, true,
+     [](GameStorage& storage, const Arguments& args) {
+         storage.CreatePlayer(args.text);
+         return noAnswer();
+     },
+     nullptr},
+    {"LoadLevelData", Takes::Text, true,
+     [](GameStorage& storage, const Arguments& args) {
+         return withAnswer(storage.LoadLevelData(args.text));
+     },
+     &MovieCalls::answerLevel},
+    {"SaveLevelData", Takes::NameAndData, true,
+     [](GameStorage& storage, const Arguments& args) {
+         storage.SaveLevelData(args.name, args.data);
+         return noAnswer();
+     },
+     nullptr},
+    {"DeletePlayer", Takes::Text, true,
+     [](GameStorage& storage, const Arguments& args) {
+         storage.DeletePlayer(args.text);
+         return noAnswer();
+     },
+     nullptr},
+    {"quit", Takes::Text, false,
+     [](GameStorage&, const Arguments&) { return forSession(SessionRequest::Quit); }, nullptr},
+    {"game_fullscrn", Takes::Text, false,
+     [](GameStorage&, const Arguments& args) {
+         if (args.text == "true")
+             return forSession(SessionRequest::FullScreen);
+         if (args.text == "false")
+             return forSession(SessionRequest::Windowed);
+         return noAnswer();
+     },
+     nullptr},
+    {"ReadHighScores", Takes::Text, true,
+     [](GameStorage& storage, const Arguments&) { return withAnswer(storage.ReadHighScores()); },
+     &MovieCalls::answerHighScores},
+    {"SaveHighScores", Takes::Text, true,
+     [](GameStorage& storage, const Arguments& args) {
+         storage.SaveHighScores(args.text);
+         return noAnswer();
+     },
+     nullptr},
+    {"ShowSurvey", Takes::Text, false,
+     [](GameStorage&, const Arguments&) { return forSession(SessionRequest::ShowSurvey); },
+     nullptr},
+    {"ReadConfigData", Takes::Text, true,
+     [](GameStorage& storage, const Arguments&) { return withAnswer(storage.ReadConfigData()); },
+     &MovieCalls::answerConfig},
+    {"WriteConfigData", Takes::Text, true,
+     [](GameStorage& storage, const Arguments& args) {
+         storage.WriteConfigData(args.text);
+         return noAnswer();
+     },
+     nullptr},
 };
 
 GameCommandChannel::GameCommandChannel(GameStorage& storage, Warn warn)
@@ -41,6 +101,7 @@ void GameCommandChannel::setSaveFolder(const std::string& saveFolder)
 void GameCommandChannel::setTrace(std::function<std::int64_t()> clock,
                                   std::function<void(const std::string& line)> write)
 {
+    m_movie.setTrace(clock, write);
     m_traceClock = std::move(clock);
     m_traceWrite = std::move(write);
 }
@@ -81,7 +142,10 @@ std::optional<SessionRequest> GameCommandChannel::handle(const std::string& comm
             } else {
                 arguments.text = args;
             }
-            return (this->*row.handler)(arguments);
+            Outcome outcome = row.handler(m_storage, arguments);
+            if (row.answer)
+                (m_movie.*row.answer)(outcome.answer);
+            return outcome.request;
         } catch (const std::exception& e) {
             m_warn("command " + command + " failed: " + e.what());
         } catch (...) {
@@ -89,102 +153,5 @@ std::optional<SessionRequest> GameCommandChannel::handle(const std::string& comm
         }
         return std::nullopt;
     }
-    return std::nullopt;
-}
-
-std::string GameCommandChannel::invocationDocument(std::string_view function,
-                                                   std::string_view argument)
-{
-    std::string document;
-    document.reserve(kInvokeOpen.size() + kInvokeArguments.size() + kInvokeClose.size() +
-                     function.size() + argument.size());
-    document += kInvokeOpen;
-    document += function;
-    document += kInvokeArguments;
-    document += argument;
-    document += kInvokeClose;
-    return document;
-}
-
-void GameCommandChannel::callMovie(const std::string& function, const std::string& argument)
-{
-    // Before the movie is assigned there is nobody to hear it.
-    if (!m_player)
-        return;
-    const std::string document = invocationDocument(function, argument);
-    trace("invoke", {document});
-    m_player->callFunction(document);
-}
-
-std::optional<SessionRequest> GameCommandChannel::getPlayerList(const Arguments&)
-{
-    callMovie("PlayerLoadComplete", m_storage.GetPlayerList());
-    return std::nullopt;
-}
-
-std::optional<SessionRequest> GameCommandChannel::createPlayer(const Arguments& args)
-{
-    m_storage.CreatePlayer(args.text);
-    return std::nullopt;
-}
-
-std::optional<SessionRequest> GameCommandChannel::loadLevelData(const Arguments& args)
-{
-    callMovie("LevelLoadComplete", m_storage.LoadLevelData(args.text));
-    return std::nullopt;
-}
-
-std::optional<SessionRequest> GameCommandChannel::saveLevelData(const Arguments& args)
-{
-    m_storage.SaveLevelData(args.name, args.data);
-    return std::nullopt;
-}
-
-std::optional<SessionRequest> GameCommandChannel::deletePlayer(const Arguments& args)
-{
-    m_storage.DeletePlayer(args.text);
-    return std::nullopt;
-}
-
-std::optional<SessionRequest> GameCommandChannel::quit(const Arguments&)
-{
-    return SessionRequest::Quit;
-}
-
-std::optional<SessionRequest> GameCommandChannel::gameFullscreen(const Arguments& args)
-{
-    if (args.text == "true")
-        return SessionRequest::FullScreen;
-    if (args.text == "false")
-        return SessionRequest::Windowed;
-    return std::nullopt;
-}
-
-std::optional<SessionRequest> GameCommandChannel::readHighScores(const Arguments&)
-{
-    callMovie("HSReadComplete", m_storage.ReadHighScores());
-    return std::nullopt;
-}
-
-std::optional<SessionRequest> GameCommandChannel::saveHighScores(const Arguments& args)
-{
-    m_storage.SaveHighScores(args.text);
-    return std::nullopt;
-}
-
-std::optional<SessionRequest> GameCommandChannel::showSurvey(const Arguments&)
-{
-    return SessionRequest::ShowSurvey;
-}
-
-std::optional<SessionRequest> GameCommandChannel::readConfigData(const Arguments&)
-{
-    callMovie("ConfigDataReadComplete", m_storage.ReadConfigData());
-    return std::nullopt;
-}
-
-std::optional<SessionRequest> GameCommandChannel::writeConfigData(const Arguments& args)
-{
-    m_storage.WriteConfigData(args.text);
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "bridge/game_storage.h"
 #include "bridge/player_control.h"
+#include "bridge/player_movie_calls.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,10 +22,11 @@ enum class SessionRequest
     ShowSurvey,
 };
 
-/// The channel between the game movie and the host: commands in, function calls out. Each
-/// command's argument is taken apart once, by the command table, before its row runs; the
-/// storage commands are carried out here, the others handed back to the caller as a request.
-/// Everything runs on the thread of the main window.
+/// The channel between the game movie and the host: commands in, calls of the movie's functions
+/// out. Each command is one row of a table: its name, its handler and the movie's function that
+/// hears the handler's answer, if any. The table takes each command's argument apart once,
+/// before its row runs; the storage commands are carried out here, the others handed back to
+/// the caller as a request. Everything runs on the thread of the main window.
 class GameCommandChannel
 {
 public:
@@ -36,7 +38,9 @@ public:
     GameCommandChannel& operator=(const GameCommandChannel&) = delete;
 
     /// The player that plays the movie; calls before it is there are heard by nobody.
-    void connectPlayer(PlayerControl& player) { m_player = &player; }
+    void connectPlayer(PlayerControl& player) { m_movie.connectPlayer(player); }
+    /// The calls into the movie, answers and notices alike.
+    MovieCalls& movie() { return m_movie; }
     /// Points the storage commands at the data folder; commands before this store nothing.
     void setSaveFolder(const std::string& saveFolder);
     /// Traces every command that comes in and every document that goes out, as lines of the
@@ -49,13 +53,7 @@ public:
     /// and a game_fullscrn that is neither "true" nor "false", is ignored. A failing row is
     /// logged and never escapes. What the session is to do, where the command asks for that.
     std::optional<SessionRequest> handle(const std::string& command, const std::string& args);
-    /// Calls one function of the movie with one string argument: the one road into the movie.
-    void callMovie(const std::string& function, const std::string& argument);
 
-    /// The invocation document for one call, built from its fixed pieces; nothing is escaped.
-    static std::string invocationDocument(std::string_view function, std::string_view argument);
-
-private:
     /// A command's argument as its row takes it apart.
     struct Arguments
     {
@@ -66,40 +64,38 @@ private:
         std::string_view name;
         std::string_view data;
     };
+    /// What a row's handler gives back: the text its answer carries to the movie, or what the
+    /// session is to do.
+    struct Outcome
+    {
+        std::string answer;
+        std::optional<SessionRequest> request;
+    };
+
+private:
     enum class Takes
     {
         Text,
         NameAndData
     };
-    using Handler = std::optional<SessionRequest> (GameCommandChannel::*)(const Arguments& args);
     struct Command
     {
         std::string_view name;
         Takes takes;
         /// Touches the data folder, so it waits for the folder to be known.
         bool stores;
-        Handler handler;
+        Outcome (*handler)(GameStorage& storage, const Arguments& args);
+        /// The movie's function that hears the outcome's answer; none for a command that is
+        /// not answered.
+        void (MovieCalls::*answer)(const std::string& text);
     };
     static const Command Commands[];
 
     void trace(std::string_view kind, std::initializer_list<std::string_view> fields);
 
-    std::optional<SessionRequest> getPlayerList(const Arguments& args);
-    std::optional<SessionRequest> createPlayer(const Arguments& args);
-    std::optional<SessionRequest> loadLevelData(const Arguments& args);
-    std::optional<SessionRequest> saveLevelData(const Arguments& args);
-    std::optional<SessionRequest> deletePlayer(const Arguments& args);
-    std::optional<SessionRequest> quit(const Arguments& args);
-    std::optional<SessionRequest> gameFullscreen(const Arguments& args);
-    std::optional<SessionRequest> readHighScores(const Arguments& args);
-    std::optional<SessionRequest> saveHighScores(const Arguments& args);
-    std::optional<SessionRequest> showSurvey(const Arguments& args);
-    std::optional<SessionRequest> readConfigData(const Arguments& args);
-    std::optional<SessionRequest> writeConfigData(const Arguments& args);
-
     GameStorage& m_storage;
     Warn m_warn;
-    PlayerControl* m_player = nullptr;
+    PlayerMovieCalls m_movie;
     bool m_folderKnown = false;
     std::function<std::int64_t()> m_traceClock;
     std::function<void(const std::string& line)> m_traceWrite;

@@ -127,44 +127,9 @@ GameSession::StartResult MainWindow::start()
     return result;
 }
 
-void MainWindow::showTitleBar(bool shown)
+GameWindow& MainWindow::window()
 {
-    m_frame->showTitleBar(shown);
-}
-
-void MainWindow::setOuterWidth(int width)
-{
-    m_frame->setOuterWidth(width);
-}
-
-void MainWindow::setOuterHeight(int height)
-{
-    m_frame->setOuterHeight(height);
-}
-
-void MainWindow::move(int left, int top)
-{
-    m_frame->move(left, top);
-}
-
-void MainWindow::setFullScreenState(bool on)
-{
-    m_frame->setFullScreenState(on);
-}
-
-void MainWindow::placePlayer(int left, int top, int width, int height)
-{
-    m_frame->placePlayer(left, top, width, height);
-}
-
-GameWindow::State MainWindow::state() const
-{
-    return m_frame->state();
-}
-
-void MainWindow::setState(State state)
-{
-    m_frame->setState(state);
+    return *m_frame;
 }
 
 void MainWindow::setCaption(const std::string& caption)
@@ -229,15 +194,6 @@ PlayerWindows& MainWindow::playerWindows()
 {
     player();
     return *m_inputFilter;
-}
-
-void MainWindow::showMessage(const std::string& text, const std::string& caption)
-{
-    const QString message = QString::fromStdString(text);
-    qCWarning(lcForm).noquote() << "message to the player:" << message;
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), message, QMessageBox::Ok,
-                    isVisible() ? this : nullptr);
-    box.exec();
 }
 
 void MainWindow::log(Severity severity, const char* area, const std::string& line)

@@ -34,8 +34,9 @@ struct HostOptions
     QString movieParameters;
 };
 
-/// The main window: Qt's events in, the window's operations out, and the player control. The
-/// game itself runs in the session it holds, which reaches the window through SessionHost.
+/// The main window: Qt's events in, and the player control. The game itself runs in the session
+/// it holds, which reaches the program through SessionHost and drives the window's frame
+/// (WindowFrame) through the window it is handed.
 /// The player's engine starts only when the start assigns the movie, so that a second game
 /// ends before it.
 class MainWindow : public QWidget, private SessionHost
@@ -59,17 +60,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The window, as the presentation drives it.
-    void showTitleBar(bool shown) override;
-    void setOuterWidth(int width) override;
-    void setOuterHeight(int height) override;
-    void move(int left, int top) override;
-    void setFullScreenState(bool on) override;
-    void placePlayer(int left, int top, int width, int height) override;
-    State state() const override;
-    void setState(State state) override;
-    void showMessage(const std::string& text, const std::string& caption) override;
-    // What else the game asks of the window and the program.
+    GameWindow& window() override;
     void setCaption(const std::string& caption) override;
     int titleBarHeight() override;
     bool anotherGameRuns() override;

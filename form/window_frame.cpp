@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -12,6 +13,8 @@
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcFrame, "quillmoor.frame")
+// What the player is told is the window's word, logged as the rest of the window's.
+Q_LOGGING_CATEGORY(lcMessages, "quillmoor.form")
 
 namespace {
 
@@ -329,4 +332,13 @@ void WindowFrame::statesChanged()
                 m_window.setWindowState((now | Qt::WindowFullScreen) & ~Qt::WindowMaximized);
         },
         Qt::QueuedConnection);
+}
+
+void WindowFrame::showMessage(const std::string& text, const std::string& caption)
+{
+    const QString message = QString::fromStdString(text);
+    qCWarning(lcMessages).noquote() << "message to the player:" << message;
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), message, QMessageBox::Ok,
+                    m_window.isVisible() ? &m_window : nullptr);
+    box.exec();
 }

@@ -21,22 +21,22 @@ class QWindow;
 /// window system draws the frame around the client area: the frame an outer size counts is the
 /// title-bar allowance (Game::titleBarAllowance) above the client, none at its sides, so windowed
 /// play gets a client area of exactly the game's size, and the window manager's frame lies outside
-/// it.
-class WindowFrame
+/// it. A message to the player is a modal box over the window while it shows.
+class WindowFrame : public GameWindow
 {
 public:
     /// place puts the player at a rectangle of the window's client area.
     WindowFrame(QWidget& window, std::function<void(const QRect&)> place);
 
-    /// The steps of GameWindow, with the same contracts.
-    void showTitleBar(bool shown);
-    void setOuterWidth(int width);
-    void setOuterHeight(int height);
-    void move(int left, int top);
-    void setFullScreenState(bool on);
-    void placePlayer(int left, int top, int width, int height);
-    GameWindow::State state() const;
-    void setState(GameWindow::State state);
+    void showTitleBar(bool shown) override;
+    void setOuterWidth(int width) override;
+    void setOuterHeight(int height) override;
+    void move(int left, int top) override;
+    void setFullScreenState(bool on) override;
+    void placePlayer(int left, int top, int width, int height) override;
+    State state() const override;
+    void setState(State state) override;
+    void showMessage(const std::string& text, const std::string& caption) override;
 
     /// Places the player again for the window's present size, as last asked.
     void placeAgain();

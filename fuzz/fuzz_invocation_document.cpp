@@ -3,7 +3,7 @@
 // holds the fixed middle of the document itself, where the page ends every name; the host sends
 // only its six fixed names, so such a name is checked only for what the page then makes of it.
 
-#include "bridge/command_channel.h"
+#include "bridge/player_movie_calls.h"
 #include "fuzz/invocation_reader.h"
 
 #include <QString>
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // The host builds the document in UTF-8 and the page receives it as text: what it can read
     // back is the name and the argument as they survive that encoding.
     const std::string document =
-        GameCommandChannel::invocationDocument(name.toStdString(), argument.toStdString());
+        PlayerMovieCalls::invocationDocument(name.toStdString(), argument.toStdString());
     // Decoded inside the document, where a leading byte-order mark is text, not a mark.
     const QString sentName = QString::fromStdString("<" + name.toStdString()).mid(1);
     const QString sentArgument = QString::fromStdString("<" + argument.toStdString()).mid(1);
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (!sentName.contains(u"\" returntype=\"void\"><arguments><string>")) {
         if (read->name != sentName || read->argument != sentArgument)
             fail("the page reads another name or argument than the host sent", name, argument);
-    } else if (GameCommandChannel::invocationDocument(read->name.toStdString(),
-                                                      read->argument.toStdString()) != document) {
+    } else if (PlayerMovieCalls::invocationDocument(read->name.toStdString(),
+                                                    read->argument.toStdString()) != document) {
         fail("what the page reads does not make the same document", name, argument);
     }
     return 0;

@@ -25,7 +25,7 @@ void FocusRules::applicationActivated(bool active)
 void FocusRules::gainedFocus()
 {
     m_hasFocus = true;
-    m_channel.callMovie("notifyGame", "gainedFocus");
+    m_movie.tellFocus(true);
     // A window still minimized comes back when it is restored, through the change of its state.
     restoreFullScreenIfDue();
     if (m_observer)
@@ -49,13 +49,13 @@ void FocusRules::restoreFullScreenIfDue()
 
 void FocusRules::tellMovie()
 {
-    m_channel.callMovie("notifyGame", m_hasFocus ? "gainedFocus" : "lostFocus");
+    m_movie.tellFocus(m_hasFocus);
 }
 
 void FocusRules::lostFocus()
 {
     m_hasFocus = false;
-    m_channel.callMovie("notifyGame", "lostFocus");
+    m_movie.tellFocus(false);
     if (m_presentation.fullScreen()) {
         m_presentation.handBackDisplay();
         m_fullScreenDue = true;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "bridge/command_channel.h"
+#include "bridge/movie_calls.h"
 #include "presentation/game_window.h"
 #include "presentation/presentation.h"
 
 #include <functional>
 
-/// The application's activation as the game hears of it: "lostFocus" and "gainedFocus", and in
+/// The application's activation as the game hears of it (MovieCalls::tellFocus), and in
 /// fullscreen the display handed back and the window minimized while another application is in
 /// front, fullscreen taken up again on the way back. One instance, for the one main window.
 class FocusRules
@@ -15,8 +15,8 @@ public:
     /// Hears whether the game has the focus each time the rules set it, after they have run.
     using FocusObserver = std::function<void(bool hasFocus)>;
 
-    FocusRules(Presentation& presentation, GameWindow& window, GameCommandChannel& channel)
-        : m_presentation(presentation), m_window(window), m_channel(channel)
+    FocusRules(Presentation& presentation, GameWindow& window, MovieCalls& movie)
+        : m_presentation(presentation), m_window(window), m_movie(movie)
     {}
 
     /// From here on activation changes are handled; the application counts as active.
@@ -52,7 +52,7 @@ private:
 
     Presentation& m_presentation;
     GameWindow& m_window;
-    GameCommandChannel& m_channel;
+    MovieCalls& m_movie;
     FocusObserver m_observer;
     bool m_started = false;
     bool m_hasFocus = false;

@@ -55,7 +55,9 @@ PlayerInputRules::Verdict PlayerInputRules::filter(const Event& event)
         m_ctrlHeld = false;
         return Verdict::Swallow;
     case Input::EnterDown:
-        if (m_ctrlHeld)
+        // Once per press: a held Enter repeats its key-down, and each switch may change the
+        // display's mode, which a monitor takes a second or more to follow.
+        if (m_ctrlHeld && !event.autoRepeat)
             m_presentation.toggle();
         return Verdict::Pass;
     case Input::SuperDown:

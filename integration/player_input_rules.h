@@ -10,7 +10,8 @@ PlayerWindows::Handle findPlayerInputWindow(const PlayerWindows& windows);
 
 /// The rules in front of the player's input window: they keep the player's context menu away
 /// (right button and menu key), keep Ctrl's own key events from the game, toggle the
-/// presentation on Ctrl+Enter and treat the Super key as leaving the game.
+/// presentation on Ctrl+Enter (once a press: not on the key-downs a held Enter repeats) and
+/// treat the Super key as leaving the game.
 class PlayerInputRules
 {
 public:

@@ -4,9 +4,8 @@
 
 #include <string>
 
-Presentation::Presentation(GameWindow& window, DisplayModeSwitch& modes,
-                           GameCommandChannel& channel)
-    : m_window(window), m_modes(modes), m_channel(channel)
+Presentation::Presentation(GameWindow& window, DisplayModeSwitch& modes, MovieCalls& movie)
+    : m_window(window), m_modes(modes), m_movie(movie)
 {}
 
 void Presentation::setOuterSize()
@@ -17,12 +16,7 @@ void Presentation::setOuterSize()
 
 void Presentation::tellMovie()
 {
-    tellMovie(m_fullScreen);
-}
-
-void Presentation::tellMovie(bool fullScreen)
-{
-    m_channel.callMovie("SwitchFullscreenMarker", fullScreen ? "true" : "false");
+    m_movie.tellPresentation(m_fullScreen);
 }
 
 void Presentation::goFullScreen()
@@ -34,7 +28,7 @@ void Presentation::goFullScreen()
     m_window.setFullScreenState(true);
     m_fullScreen = true;
     placePlayer();
-    tellMovie(true);
+    m_movie.tellPresentation(true);
 }
 
 void Presentation::goWindowed()
@@ -43,7 +37,7 @@ void Presentation::goWindowed()
         m_window.showMessage(
             "Your current screen resolution does not support windowed mode gameplay.",
             std::string(Game::Title));
-        tellMovie(true);
+        m_movie.tellPresentation(true);
         return;
     }
     m_window.setFullScreenState(false);
@@ -52,7 +46,7 @@ void Presentation::goWindowed()
     // Not moved: the window stays where it was, at the top-left corner coming from fullscreen.
     setOuterSize();
     placePlayer();
-    tellMovie(false);
+    m_movie.tellPresentation(false);
 }
 
 void Presentation::handBackDisplay()

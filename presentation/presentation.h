@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/command_channel.h"
+#include "bridge/movie_calls.h"
 #include "presentation/display_mode_switch.h"
 #include "presentation/game_window.h"
 
@@ -9,7 +9,7 @@
 class Presentation
 {
 public:
-    Presentation(GameWindow& window, DisplayModeSwitch& modes, GameCommandChannel& channel);
+    Presentation(GameWindow& window, DisplayModeSwitch& modes, MovieCalls& movie);
 
     /// The height a title bar adds to the window; set once, at start, before the first switch.
     void setTitleBarAllowance(int pixels) { m_titleBarAllowance = pixels; }
@@ -30,16 +30,15 @@ public:
     void toggle();
     /// The player over the game area at the top-left corner of the client area.
     void placePlayer();
-    /// Tells the movie the presentation in force ("SwitchFullscreenMarker"), as a switch does.
+    /// Tells the movie the presentation in force, as a switch does.
     void tellMovie();
 
 private:
     void setOuterSize();
-    void tellMovie(bool fullScreen);
 
     GameWindow& m_window;
     DisplayModeSwitch& m_modes;
-    GameCommandChannel& m_channel;
+    MovieCalls& m_movie;
     int m_titleBarAllowance = 0;
     bool m_fullScreen = false;
 };

@@ -20,13 +20,14 @@ std::int64_t steadyMilliseconds()
 } // namespace
 
 GameSession::GameSession(SessionHost& host, Backends backends, std::string applicationFolder)
-    : m_host(host), m_backends(backends), m_applicationFolder(std::move(applicationFolder)),
+    : m_host(host), m_applicationFolder(std::move(applicationFolder)),
       m_channel(backends.storage,
                 [this](const std::string& line) {
                     m_host.log(SessionHost::Severity::Warning, "channel", line);
                 }),
-      m_screenSaver(backends.screenSaver), m_modes(backends.display, host),
-      m_presentation(host, m_modes, m_channel), m_focus(m_presentation, host, m_channel),
+      m_screenSaver(backends.screenSaver), m_modes(backends.display, host.window()),
+      m_presentation(host.window(), m_modes, m_channel.movie()),
+      m_focus(m_presentation, host.window(), m_channel.movie()),
       m_inputRules(m_presentation, m_focus), m_clock(steadyMilliseconds)
 {}
 

@@ -101,7 +101,6 @@ private:
     void note(const std::string& line);
 
     SessionHost& m_host;
-    Backends m_backends;
     std::string m_applicationFolder;
     GameCommandChannel m_channel;
     ScreenSaverControls m_screenSaver;

@@ -8,14 +8,14 @@ class PlayerControl;
 class PlayerWindows;
 
 /// The one port from a running game to the program around it, which the main window
-/// implements: the window itself (what the presentation drives, a message to the player), the
+/// implements: its window (what the presentation drives, a message to the player), the
 /// caption, the player control, the data folder, the one-game-per-user check, the log and the
 /// end. Standard library types only, so that a session runs wherever its backends do.
 ///
 /// The window hands its changes to the session (GameSession::windowChanged and the like) from
 /// its event loop, never from inside one of these calls: a switch that the session is making
 /// finishes before the session hears what it did to the window.
-class SessionHost : public GameWindow
+class SessionHost
 {
 public:
     enum class Severity
@@ -26,6 +26,11 @@ public:
         Warning
     };
 
+    virtual ~SessionHost() = default;
+
+    /// The game's window, as the presentation and the focus rules drive it; it outlives the
+    /// session.
+    virtual GameWindow& window() = 0;
     /// The window's caption.
     virtual void setCaption(const std::string& caption) = 0;
     /// The height of a title bar on this desktop, in pixels.

@@ -164,11 +164,10 @@ void BM_CallMovie1K(benchmark::State& state)
     DataFolderStorage storage;
     GameCommandChannel channel(storage, warn);
     channel.connectPlayer(player);
-    const std::string function = "ConfigDataReadComplete";
     const std::string argument(1024, 'x');
 
     for (auto _ : state)
-        channel.callMovie(function, argument);
+        channel.movie().answerConfig(argument);
     reportCalls(state, player);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(argument.size()));
 }

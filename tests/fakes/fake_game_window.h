@@ -17,17 +17,31 @@ public:
         titleBar = shown;
         note("titleBar", shown ? "on" : "off");
     }
-    void setOuterWidth(int width) override { note("outerWidth", std::to_string(width)); }
-    void setOuterHeight(int height) override { note("outerHeight", std::to_string(height)); }
+    void setOuterWidth(int width) override
+    {
+        outerWidth = width;
+        note("outerWidth", std::to_string(width));
+    }
+    void setOuterHeight(int height) override
+    {
+        outerHeight = height;
+        note("outerHeight", std::to_string(height));
+    }
     void move(int left, int top) override
     {
-        note("move", std::to_string(left) + "," + std::to_string(top));
+        at = std::to_string(left) + "," + std::to_string(top);
+        note("move", at);
     }
-    void setFullScreenState(bool on) override { note("fullScreenState", on ? "on" : "off"); }
+    void setFullScreenState(bool on) override
+    {
+        fullScreenState = on;
+        note("fullScreenState", on ? "on" : "off");
+    }
     void placePlayer(int left, int top, int width, int height) override
     {
-        note("placePlayer", std::to_string(left) + "," + std::to_string(top) + " " +
-                                std::to_string(width) + "x" + std::to_string(height));
+        player = std::to_string(left) + "," + std::to_string(top) + " " + std::to_string(width) +
+                 "x" + std::to_string(height);
+        note("placePlayer", player);
     }
     State state() const override { return windowState; }
     void setState(State state) override
@@ -46,6 +60,13 @@ public:
 
     bool titleBar = true;
     State windowState = State::Normal;
+    /// What the steps asked last: the outer size, the top-left corner ("" until a move), the
+    /// fullscreen state and the player's place ("left,top widthxheight").
+    int outerWidth = 0;
+    int outerHeight = 0;
+    std::string at;
+    bool fullScreenState = false;
+    std::string player;
     /// Runs after a step has been noted, as an event the window system delivers at once would.
     std::function<void(const std::string& step)> duringStep;
 

@@ -9,29 +9,15 @@
 #include <string>
 #include <vector>
 
-/// A port whose window is a FakeGameWindow: the window's steps and messages go to `window`.
+/// A port whose window is a FakeGameWindow: the window's steps and messages go to `fakeWindow`.
 class FakeWindowHost : public SessionHost
 {
 public:
-    explicit FakeWindowHost(std::vector<std::string>& log) : window(log) {}
+    explicit FakeWindowHost(std::vector<std::string>& log) : fakeWindow(log) {}
 
-    void showTitleBar(bool shown) override { window.showTitleBar(shown); }
-    void setOuterWidth(int width) override { window.setOuterWidth(width); }
-    void setOuterHeight(int height) override { window.setOuterHeight(height); }
-    void move(int left, int top) override { window.move(left, top); }
-    void setFullScreenState(bool on) override { window.setFullScreenState(on); }
-    void placePlayer(int left, int top, int width, int height) override
-    {
-        window.placePlayer(left, top, width, height);
-    }
-    State state() const override { return window.state(); }
-    void setState(State state) override { window.setState(state); }
-    void showMessage(const std::string& text, const std::string& caption) override
-    {
-        window.showMessage(text, caption);
-    }
+    GameWindow& window() override { return fakeWindow; }
 
-    FakeGameWindow window;
+    FakeGameWindow fakeWindow;
 };
 
 /// The program around a session: the window is a FakeGameWindow, the player a RecordingPlayer,

@@ -43,5 +43,5 @@ struct PresentationRig
     GameCommandChannel channel{storage,
                                [this](const std::string& line) { log.push_back("warn " + line); }};
     DisplayModeSwitch modes{display, window};
-    Presentation presentation{window, modes, channel};
+    Presentation presentation{window, modes, channel.movie()};
 };

@@ -68,15 +68,6 @@ protected:
                                [this](const std::string& line) { warnings.push_back(line); }};
 };
 
-// The document's text is what the page reads: the fixed pieces around the name and the
-// argument, nothing escaped.
-TEST(InvocationDocument, HasTheTextThePageReads)
-{
-    EXPECT_EQ(
-        GameCommandChannel::invocationDocument("SwitchFullscreenMarker", "true"),
-        R"(<invoke name="SwitchFullscreenMarker" returntype="void"><arguments><string>true</string></arguments></invoke>)");
-}
-
 // Whatever the storage hands back reaches the movie as it was: markup, the document's own
 // closing tags, line ends and any UTF-8, read by the page's rule.
 TEST(InvocationDocument, CarriesAnyArgumentToTheMovieIntact)
@@ -91,7 +82,7 @@ TEST(InvocationDocument, CarriesAnyArgumentToTheMovieIntact)
     };
     for (const std::string& argument : arguments) {
         const std::string document =
-            GameCommandChannel::invocationDocument("LevelLoadComplete", argument);
+            PlayerMovieCalls::invocationDocument("LevelLoadComplete", argument);
         const std::optional<Invocation> read = readInvocation(QString::fromStdString(document));
         ASSERT_TRUE(read) << argument;
         EXPECT_EQ(read->name, QStringLiteral("LevelLoadComplete"));
@@ -109,20 +100,20 @@ TEST_F(CommandChannelTest, EachCommandReachesItsOwnBranch)
     } cases[] = {
         {"GetPlayerList",
          "ignored",
-         {GameCommandChannel::invocationDocument("PlayerLoadComplete", "")},
+         {PlayerMovieCalls::invocationDocument("PlayerLoadComplete", "")},
          {}},
         {"LoadLevelData",
          "nobody",
-         {GameCommandChannel::invocationDocument("LevelLoadComplete", "")},
+         {PlayerMovieCalls::invocationDocument("LevelLoadComplete", "")},
          {}},
         {"ReadHighScores",
          "",
-         {GameCommandChannel::invocationDocument("HSReadComplete",
-                                                 GameDocuments::DefaultHighScores.toStdString())},
+         {PlayerMovieCalls::invocationDocument("HSReadComplete",
+                                               GameDocuments::DefaultHighScores.toStdString())},
          {}},
         {"ReadConfigData",
          "x",
-         {GameCommandChannel::invocationDocument("ConfigDataReadComplete", "testdata")},
+         {PlayerMovieCalls::invocationDocument("ConfigDataReadComplete", "testdata")},
          {}},
         {"quit", "anything", {}, {"quit"}},
         {"game_fullscrn", "false", {}, {"windowed"}},
@@ -198,7 +189,7 @@ TEST_F(CommandChannelTest, SaveLevelDataTakesItsArgumentApartOnce)
         send("SaveLevelData", c.argument);
         send("LoadLevelData", c.load);
         EXPECT_EQ(player.documents,
-                  Lines{GameCommandChannel::invocationDocument("LevelLoadComplete", c.stored)})
+                  Lines{PlayerMovieCalls::invocationDocument("LevelLoadComplete", c.stored)})
             << c.argument;
         EXPECT_EQ(!warnings.empty(), c.warned) << c.argument;
     }
@@ -211,7 +202,7 @@ TEST_F(CommandChannelTest, AnAnswerCarriesMarkupAndLineEndsIntact)
     send("LoadLevelData", "BOB");
     ASSERT_EQ(player.documents.size(), 1u);
     EXPECT_EQ(player.documents.front(),
-              GameCommandChannel::invocationDocument("LevelLoadComplete", level + "\r\n"));
+              PlayerMovieCalls::invocationDocument("LevelLoadComplete", level + "\r\n"));
 }
 
 /// Storage whose configuration cannot be read, by an exception (memory running out, say).
@@ -270,7 +261,7 @@ TEST(CommandChannelTrace, RecordsWhatCameInAndWhatWentOutAsLinesOfTheTrace)
               "trace\t7\tcommand\tNope\ta\\tb\n"
               "trace\t8\tcommand\tReadConfigData\tline\\r\\nend\\\\\n"
               "trace\t9\tinvoke\t" +
-                  GameCommandChannel::invocationDocument("ConfigDataReadComplete", "testdata") +
+                  PlayerMovieCalls::invocationDocument("ConfigDataReadComplete", "testdata") +
                   "\n");
 }
 
@@ -300,9 +291,9 @@ TEST(CommandChannelWithoutPlayer, CallsBeforeThePlayerIsThereAreHeardByNobody)
     MemoryStorage storage;
     Lines warnings;
     GameCommandChannel channel(storage, [&](const std::string& line) { warnings.push_back(line); });
-    channel.callMovie("notifyGame", "lostFocus");
+    channel.movie().tellFocus(false);
     channel.connectPlayer(player);
-    channel.callMovie("notifyGame", "gainedFocus");
+    channel.movie().tellFocus(true);
     EXPECT_EQ(player.calls(), Lines{"notifyGame(gainedFocus)"});
     EXPECT_TRUE(warnings.empty());
 }

@@ -60,7 +60,7 @@ struct Rig
     }
 
     PresentationRig p;
-    FocusRules focus{p.presentation, p.window, p.channel};
+    FocusRules focus{p.presentation, p.window, p.channel.movie()};
 };
 
 // Where the game stands when the activation change comes.
@@ -159,7 +159,7 @@ TEST(FocusRules, HandlesActivationOnlyWhileStarted)
 {
     PresentationRig p;
     p.startFullScreen();
-    FocusRules focus{p.presentation, p.window, p.channel};
+    FocusRules focus{p.presentation, p.window, p.channel.movie()};
 
     focus.applicationActivated(false);
     EXPECT_TRUE(p.log.empty());
@@ -191,7 +191,7 @@ TEST(FocusRules, TheObserverHearsEachChangeAfterTheRules)
 {
     PresentationRig p;
     p.startFullScreen();
-    FocusRules focus{p.presentation, p.window, p.channel};
+    FocusRules focus{p.presentation, p.window, p.channel.movie()};
     focus.setFocusObserver(
         [&](bool hasFocus) { p.log.push_back(hasFocus ? "observer in" : "observer out"); });
 

@@ -45,7 +45,7 @@ struct Rig
     }
 
     Steps calls() const { return host.recorder.calls(); }
-    FakeGameWindow& window() { return host.window; }
+    FakeGameWindow& window() { return host.fakeWindow; }
 
     /// Running, fullscreen, every log emptied.
     void started()

@@ -130,7 +130,7 @@ struct Rig
     }
 
     PresentationRig p;
-    FocusRules focus{p.presentation, p.window, p.channel};
+    FocusRules focus{p.presentation, p.window, p.channel.movie()};
     PlayerInputRules rules{p.presentation, focus};
     QWidget view;
     Recorder* input = nullptr;
@@ -140,7 +140,7 @@ struct Rig
 TEST(PlayerInputFilter, AnInputChildMadeAfterInstallIsFilteredFromTheStart)
 {
     PresentationRig p;
-    FocusRules focus{p.presentation, p.window, p.channel};
+    FocusRules focus{p.presentation, p.window, p.channel.movie()};
     PlayerInputRules rules{p.presentation, focus};
     QWidget view;
     PlayerInputFilter adapter{&view, rules};

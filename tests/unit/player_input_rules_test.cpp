@@ -33,7 +33,7 @@ struct Rig
     Verdict send(Input input, bool autoRepeat = false) { return rules.filter({input, autoRepeat}); }
 
     PresentationRig p;
-    FocusRules focus{p.presentation, p.window, p.channel};
+    FocusRules focus{p.presentation, p.window, p.channel.movie()};
     FakePlayerWindows windows{p.log};
     PlayerInputRules rules{p.presentation, focus};
     PlayerWindows::Handle player = nullptr;
@@ -168,20 +168,35 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"AnythingElse", Input::Other, true, true, Pass, {}, true, true, true, false}),
     [](const ::testing::TestParamInfo<FilterCase>& row) { return row.param.name; });
 
-TEST(PlayerInputRules, EachEnterWithCtrlHeldTogglesAutoRepeatIncluded)
+// A held Enter repeats its key-down; the presentation switches on the press only, and every
+// key-down still reaches the movie.
+TEST(PlayerInputRules, CtrlEnterSwitchesOncePerPressOfEnter)
 {
-    Rig rig;
+    Rig rig{true};
     rig.send(Input::CtrlDown);
     rig.send(Input::CtrlDown, true);
-    rig.send(Input::EnterDown);
-    rig.send(Input::EnterDown, true);
-    rig.send(Input::EnterDown, true);
-    rig.send(Input::Other); // Enter's key-up
-    rig.send(Input::CtrlUp);
-    rig.send(Input::EnterDown);
+    Steps verdicts;
+    const auto enter = [&](bool autoRepeat) {
+        verdicts.push_back(rig.send(Input::EnterDown, autoRepeat) == Pass ? "pass" : "swallow");
+    };
+    enter(false);
+    for (int repeat = 0; repeat < 30; ++repeat)
+        enter(true);
+    EXPECT_EQ(rig.p.player.calls(), (Steps{ToWindowed}));
+    EXPECT_FALSE(rig.p.presentation.fullScreen());
 
-    EXPECT_EQ(rig.p.player.calls(), (Steps{ToFullScreen, ToWindowed, ToFullScreen}));
+    // Released and pressed again with Ctrl still down: the next press switches back.
+    rig.send(Input::Other); // Enter's key-up
+    enter(false);
+    enter(true);
+    EXPECT_EQ(rig.p.player.calls(), (Steps{ToWindowed, ToFullScreen}));
+
+    // Without Ctrl, Enter is only the movie's.
+    rig.send(Input::CtrlUp);
+    enter(false);
+    EXPECT_EQ(rig.p.player.calls(), (Steps{ToWindowed, ToFullScreen}));
     EXPECT_TRUE(rig.p.presentation.fullScreen());
+    EXPECT_EQ(verdicts, Steps(verdicts.size(), "pass"));
 }
 
 // The Super key and the deactivation that follows it are two losses: each tells the game and
@@ -202,7 +217,7 @@ TEST(PlayerInputRules, SuperKeyThenDeactivationTellsTheGameTwice)
 struct Bare
 {
     PresentationRig p;
-    FocusRules focus{p.presentation, p.window, p.channel};
+    FocusRules focus{p.presentation, p.window, p.channel.movie()};
     FakePlayerWindows windows{p.log};
     PlayerInputRules rules{p.presentation, focus};
 };

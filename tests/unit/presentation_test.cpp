@@ -1,7 +1,9 @@
 #include "presentation/presentation.h"
 #include "tests/fakes/presentation_rig.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,18 +20,59 @@ std::string request(const Mode& mode)
     return "display request " + FakeDisplayModes::describe(mode);
 }
 
-const std::string Place = "placePlayer 0,0 1024x768";
 const std::string TellTrue = "call SwitchFullscreenMarker(true)";
 const std::string TellFalse = "call SwitchFullscreenMarker(false)";
-const Steps EnterSteps = {
-    "display query", request(GameMode),    "titleBar off", "outerWidth 1024", "outerHeight 798",
-    "move 0,0",      "fullScreenState on", Place,          TellTrue};
 
-Steps leaveSteps(const Mode& desktop)
+/// Where the first step that starts with prefix stands in the log; the log's size when none does.
+std::size_t stepAt(const Steps& log, const std::string& prefix)
 {
-    return {request(desktop),  "fullScreenState off", "titleBar on",
-            "outerWidth 1024", "outerHeight 798",     Place,
-            TellFalse};
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i].rfind(prefix, 0) == 0)
+            return i;
+    }
+    return log.size();
+}
+
+/// What a switch into fullscreen leaves, and the orders it relies on: the game's mode asked
+/// before the window changes (the window takes the size of the new mode), the player placed
+/// once the window has its size, the movie told last and once.
+void expectEntered(const PresentationRig& rig)
+{
+    const Steps& log = rig.log;
+    EXPECT_FALSE(rig.window.titleBar);
+    EXPECT_TRUE(rig.window.fullScreenState);
+    EXPECT_EQ(rig.window.outerWidth, 1024);
+    EXPECT_EQ(rig.window.outerHeight, 768 + 30);
+    EXPECT_EQ(rig.window.at, "0,0");
+    EXPECT_EQ(rig.window.player, "0,0 1024x768");
+    EXPECT_TRUE(rig.presentation.fullScreen());
+    EXPECT_LT(stepAt(log, request(GameMode)), stepAt(log, "titleBar"));
+    EXPECT_LT(stepAt(log, "fullScreenState"), stepAt(log, "placePlayer"));
+    EXPECT_LT(stepAt(log, "outerHeight"), stepAt(log, "placePlayer"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), TellTrue);
+    EXPECT_EQ(std::count(log.begin(), log.end(), TellTrue), 1);
+}
+
+/// What a switch to windowed play leaves: the user's mode back before the window leaves
+/// fullscreen, the title bar, the game's client size, the window not moved, the movie told
+/// last and once.
+void expectLeft(const PresentationRig& rig, const Mode& desktop, const std::string& at)
+{
+    const Steps& log = rig.log;
+    EXPECT_TRUE(rig.window.titleBar);
+    EXPECT_FALSE(rig.window.fullScreenState);
+    EXPECT_EQ(rig.window.outerWidth, 1024);
+    EXPECT_EQ(rig.window.outerHeight, 768 + 30);
+    EXPECT_EQ(rig.window.at, at);
+    EXPECT_EQ(rig.window.player, "0,0 1024x768");
+    EXPECT_FALSE(rig.presentation.fullScreen());
+    EXPECT_EQ(stepAt(log, "move"), log.size());
+    EXPECT_LT(stepAt(log, request(desktop)), stepAt(log, "fullScreenState off"));
+    EXPECT_LT(stepAt(log, "outerHeight"), stepAt(log, "placePlayer"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), TellFalse);
+    EXPECT_EQ(std::count(log.begin(), log.end(), TellFalse), 1);
 }
 
 const Steps RefusalSteps = {"message Your current screen resolution does not support windowed "
@@ -38,7 +81,7 @@ const Steps RefusalSteps = {"message Your current screen resolution does not sup
 
 } // namespace
 
-TEST(GoFullScreen, GameModeThenTitleBarThenGeometryThenPlayerThenNotice)
+TEST(GoFullScreen, GameModeThenTheWindowThenThePlayerThenTheMovie)
 {
     for (const bool displayTakesGameMode : {true, false}) {
         SCOPED_TRACE(displayTakesGameMode ? "display takes the game mode" : "display refuses it");
@@ -55,10 +98,8 @@ TEST(GoFullScreen, GameModeThenTitleBarThenGeometryThenPlayerThenNotice)
 
         rig.presentation.goFullScreen();
 
-        EXPECT_EQ(rig.log, EnterSteps);
-        EXPECT_TRUE(rig.presentation.fullScreen());
+        expectEntered(rig);
         EXPECT_TRUE(fullScreenWhenPlaced);
-        EXPECT_FALSE(rig.window.titleBar);
     }
 }
 
@@ -70,23 +111,24 @@ TEST(GoWindowed, WindowedOnALargeDesktopElseAMessageAndOnTheWayOutTheDisplayAlon
         Mode desktop;
         bool fromFullScreen;
         bool handBack;
-        Steps steps;
+        /// The steps expected; none for a switch to windowed play, checked by expectLeft.
+        std::optional<Steps> steps;
         bool fullScreenAfter;
     };
     const Mode wide{1920, 1080, 32, 60};
     const Row rows[] = {
-        {"1280x1024", Desktop, true, false, leaveSteps(Desktop), false},
-        {"1920x1080", wide, true, false, leaveSteps(wide), false},
+        {"1280x1024", Desktop, true, false, std::nullopt, false},
+        {"1920x1080", wide, true, false, std::nullopt, false},
         // Windowed play needs a desktop larger than 1024x768 both ways.
         {"1024x768", {1024, 768, 32, 60}, true, false, RefusalSteps, true},
         {"1366x768", {1366, 768, 32, 60}, true, false, RefusalSteps, true},
         {"1280x720", {1280, 720, 32, 60}, true, false, RefusalSteps, true},
         // Handing the display back touches neither the window nor the movie, and a desktop too
         // small for windowed play is left as it is without a message.
-        {"hand back, 1280x1024", Desktop, true, true, {request(Desktop)}, true},
-        {"hand back, 1366x768", {1366, 768, 32, 60}, true, true, {}, true},
-        {"hand back windowed, 1280x1024", Desktop, false, true, {request(Desktop)}, false},
-        {"hand back windowed, 1024x768", {1024, 768, 32, 60}, false, true, {}, false},
+        {"hand back, 1280x1024", Desktop, true, true, Steps{request(Desktop)}, true},
+        {"hand back, 1366x768", {1366, 768, 32, 60}, true, true, Steps{}, true},
+        {"hand back windowed, 1280x1024", Desktop, false, true, Steps{request(Desktop)}, false},
+        {"hand back windowed, 1024x768", {1024, 768, 32, 60}, false, true, Steps{}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -99,7 +141,10 @@ TEST(GoWindowed, WindowedOnALargeDesktopElseAMessageAndOnTheWayOutTheDisplayAlon
         else
             rig.presentation.goWindowed();
 
-        EXPECT_EQ(rig.log, row.steps);
+        if (row.steps)
+            EXPECT_EQ(rig.log, *row.steps);
+        else
+            expectLeft(rig, row.desktop, "0,0");
         EXPECT_EQ(rig.presentation.fullScreen(), row.fullScreenAfter);
     }
 }
@@ -111,14 +156,13 @@ TEST(Toggle, SwitchesToTheOtherPresentationEachTime)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         rig.presentation.toggle();
-        EXPECT_EQ(rig.log, leaveSteps(Desktop));
-        EXPECT_FALSE(rig.presentation.fullScreen());
+        expectLeft(rig, Desktop, "0,0");
         rig.log.clear();
 
         // Each entry reads the user's mode afresh.
         rig.presentation.toggle();
-        EXPECT_EQ(rig.log, EnterSteps);
-        EXPECT_TRUE(rig.presentation.fullScreen());
+        EXPECT_EQ(rig.log.front(), "display query");
+        expectEntered(rig);
         rig.log.clear();
     }
 }

@@ -100,7 +100,7 @@ struct Rig
     Steps log;
     PresentationRig p;
     FakeScreenSaver saver{log};
-    FocusRules focus{p.presentation, p.window, p.channel};
+    FocusRules focus{p.presentation, p.window, p.channel.movie()};
     PlayerInputRules rules{p.presentation, focus};
     ScreenSaverControls controls{saver};
 };

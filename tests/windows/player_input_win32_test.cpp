@@ -111,7 +111,7 @@ protected:
 
     std::vector<std::string> reached;
     PresentationRig p;
-    FocusRules focus{p.presentation, p.window, p.channel};
+    FocusRules focus{p.presentation, p.window, p.channel.movie()};
     PlayerInputRules rules{p.presentation, focus};
     HWND main = nullptr;
 };

@@ -159,7 +159,7 @@ int main()
                         "C:\\Quillmoor");
     host.attach(session);
     RecordingPlayer& player = host.recorder;
-    FakeGameWindow& window = host.window;
+    FakeGameWindow& window = host.fakeWindow;
 
     expect(session.start() == GameSession::StartResult::Running, "the start did not run");
     expect(player.movie == "C:\\Quillmoor/QLMR.swf", "the movie is " + player.movie);
