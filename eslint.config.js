@@ -14,10 +14,17 @@ module.exports = [
     // The player's page, in the web view: Qt's web channel beside the browser's names. The
     // invocation reader is also loaded by node for its tests, through `module`.
     {
-        files: ["form/page/**/*.js"],
+        files: ["player/page/**/*.js"],
         languageOptions: {
             globals: { ...globals.browser, QWebChannel: "readonly", qt: "readonly", module: "readonly" },
         },
+    },
+    // The rest of the page's scripts are modules: their names stay their own, out of the page's
+    // reach.
+    {
+        files: ["player/page/**/*.js"],
+        ignores: ["player/page/invocation.js"],
+        languageOptions: { sourceType: "module" },
     },
     // Run inside the player's page by the end-to-end tests.
     {

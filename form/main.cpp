@@ -1,9 +1,9 @@
 #include "form/app_icon.h"
-#include "form/app_scheme.h"
 #include "form/command_line.h"
 #include "form/host_platform.h"
 #include "form/main_window.h"
 #include "form/saves_window.h"
+#include "player/app_scheme.h"
 #ifndef Q_OS_WIN
 #include "form/wayland_seat.h"
 #endif

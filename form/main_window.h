@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form/web_player.h"
+#include "player/web_player.h"
 #include "session/desktop_backends.h"
 #include "session/game_session.h"
 #include "session/session_host.h"

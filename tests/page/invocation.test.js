@@ -7,7 +7,7 @@ const assert = require("node:assert/strict");
 const test = require("node:test");
 const path = require("node:path");
 
-const { decodeInvocation, pieces } = require(path.join(__dirname, "../../form/page/invocation.js"));
+const { decodeInvocation, pieces } = require(path.join(__dirname, "../../player/page/invocation.js"));
 const { OPEN, MIDDLE, CLOSE } = pieces;
 const FUNCTIONS = ["PlayerLoadComplete", "LevelLoadComplete", "HSReadComplete",
     "ConfigDataReadComplete", "SwitchFullscreenMarker", "notifyGame"];

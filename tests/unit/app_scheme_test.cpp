@@ -1,4 +1,4 @@
-#include "form/app_scheme.h"
+#include "player/app_scheme.h"
 
 #include <QDir>
 #include <QFile>

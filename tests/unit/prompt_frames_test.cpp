@@ -3,8 +3,8 @@
 // update() queued to the item. Only posted events are delivered here, never timers, so a frame
 // drawn at all was drawn without the widget's wait. The engine's frames reach Qt Quick as
 // opaque pictures that share the engine's pixels.
-#include "form/opaque_frame.h"
-#include "form/prompt_frames.h"
+#include "player/opaque_frame.h"
+#include "player/prompt_frames.h"
 
 #include <QApplication>
 #include <QEventLoop>

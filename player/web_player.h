@@ -1,7 +1,8 @@
 #pragma once
 
 #include "bridge/player_control.h"
-#include "form/link_policy.h"
+#include "player/link_policy.h"
+#include "player/player_life.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -14,8 +15,6 @@
 #include <QWebEnginePage>
 
 class AppSchemeHandler;
-class QTimer;
-class QWebChannel;
 class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -129,36 +128,26 @@ signals:
     void failed(WebPlayerControl::Failure failure, const QString& detail);
 
 private:
-    /// Loads the page with the current settings once control returns to the event loop, so
-    /// that the settings made together at start cost one load.
-    void scheduleLoad();
-    void load();
-    void onRendererDied(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
-    /// The player's process died or the player broke inside it (what says which, for the log):
-    /// nothing more of this page reaches the host, and the stop handler hears of it.
-    void reportStop(const QString& what);
-    void fail(Failure failure, const QString& detail);
+    /// Moves the player's life by an event and carries out what it answers; failure and detail
+    /// say why, for a stop or a failure it answers with.
+    void handle(PlayerLife::Event event, const QString& detail = {},
+                Failure failure = Failure::Page);
+    /// The same for an event armed for one load, which a later load makes stale.
+    void handleLate(PlayerLife::Event event, PlayerLife::LoadToken armedFor, const QString& detail,
+                    Failure failure);
+    void perform(PlayerLife::Action action, const QString& detail, Failure failure);
+    /// Loads the page anew with the current settings, and watches it start.
+    void startLoad();
 
     AppSchemeHandler* m_scheme = nullptr;
-    QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
-    QWebChannel* m_channel = nullptr;
     PlayerChannelObject* m_channelObject = nullptr;
     CommandHandler m_handler;
     StopHandler m_stopHandler;
     QString m_movieUrl;
     QString m_parameters;
     bool m_allowFullScreen = false;
-    bool m_loadScheduled = false;
-    bool m_failed = false;
-    /// The movie stopped and has not been started again.
-    bool m_stopped = false;
-    quint64 m_loadGeneration = 0;
-    /// Gives up on a page that loaded but never started talking to the host.
-    QTimer* m_startWatch = nullptr;
+    PlayerLife m_life;
     /// Documents sent before the page listens, handed over once it does.
-    bool m_pageReady = false;
-    /// The player's page of the current load has finished loading.
-    bool m_pageLoaded = false;
     QStringList m_held;
 };

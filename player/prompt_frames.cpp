@@ -1,6 +1,6 @@
-#include "form/prompt_frames.h"
+#include "player/prompt_frames.h"
 
-#include "form/opaque_frame.h"
+#include "player/opaque_frame.h"
 
 #include <QAbstractEventDispatcher>
 #include <QChildEvent>

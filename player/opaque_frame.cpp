@@ -1,4 +1,4 @@
-#include "form/opaque_frame.h"
+#include "player/opaque_frame.h"
 
 #include <QImage>
 #include <QLoggingCategory>

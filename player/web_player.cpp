@@ -1,7 +1,7 @@
-#include "form/web_player.h"
+#include "player/web_player.h"
 
-#include "form/app_scheme.h"
-#include "form/prompt_frames.h"
+#include "player/app_scheme.h"
+#include "player/prompt_frames.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -19,6 +19,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
+#include <chrono>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcPlayer, "quillmoor.player")
@@ -28,6 +29,10 @@ Q_LOGGING_CATEGORY(lcPage, "quillmoor.page")
 namespace {
 
 const QUrl kHome(QStringLiteral("qlmr://app/player.html"));
+// How long the page of a load has to start talking to the host.
+constexpr std::chrono::milliseconds kStartWithin{30'000};
+// How long a failed load has to be completed or replaced before the page counts as not loading.
+constexpr std::chrono::milliseconds kLoadGrace{1000};
 
 /// An address the page asked for, as the log shows it: the page is untrusted, and one address
 /// of megabytes would push everything else out of the log.
@@ -160,16 +165,16 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
     m_scheme = new AppSchemeHandler(applicationFolder, this);
     // An off-the-record profile: the game keeps its saves through the host, and nothing of the
     // page is left on the disk.
-    m_profile = new QWebEngineProfile(this);
-    m_profile->installUrlSchemeHandler(AppSchemeHandler::scheme, m_scheme);
-    m_profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(this));
+    auto* profile = new QWebEngineProfile(this);
+    profile->installUrlSchemeHandler(AppSchemeHandler::scheme, m_scheme);
+    profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(this));
 
     m_view = new QWebEngineView(parent);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->setFocusPolicy(Qt::StrongFocus);
     // Each frame of the engine goes to the screen as it comes, not 5 ms later.
     auto* promptFrames = new PromptFrames(m_view, this);
-    auto* page = new PlayerPage(m_profile, kHome, m_view);
+    auto* page = new PlayerPage(profile, kHome, m_view);
 
     // The page loads the web channel's client itself (qlmr://app/qwebchannel.js); one the
     // engine injected could miss the document of a renderer that has just been restarted.
@@ -191,15 +196,15 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
     m_view->setPage(page);
 
     m_channelObject = new PlayerChannelObject(this);
-    m_channel = new QWebChannel(this);
-    m_channel->registerObject(QStringLiteral("host"), m_channelObject);
-    page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    auto* channel = new QWebChannel(this);
+    channel->registerObject(QStringLiteral("host"), m_channelObject);
+    page->setWebChannel(channel, QWebEngineScript::MainWorld);
 
     connect(m_channelObject, &PlayerChannelObject::commandReceived, this,
             [this](const QString& command, const QString& args) {
                 // A page that stopped may still send what it had on its way; the movie it
                 // belonged to is gone.
-                if (m_handler && !m_stopped)
+                if (m_handler && m_life.passesCommands())
                     m_handler(command.toStdString(), args.toStdString());
             });
     connect(m_channelObject, &PlayerChannelObject::failureReported, this,
@@ -207,91 +212,104 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
                 if (kind == u"broken") {
                     const QString uncaught =
                         static_cast<PlayerPage*>(m_view->page())->firstUncaughtError();
-                    reportStop(QStringLiteral("the player broke: ") + detail.left(500) +
+                    handle(PlayerLife::Event::PageBroke,
+                           QStringLiteral("the player broke: ") + detail.left(500) +
                                (uncaught.isEmpty()
                                     ? QString()
                                     : QStringLiteral(" (the page: ") + uncaught + u')'));
                 } else
-                    fail(kind == u"movie" ? Failure::Movie : Failure::Player, detail);
+                    handle(PlayerLife::Event::PageReportedFailure, detail,
+                           kind == u"movie" ? Failure::Movie : Failure::Player);
             });
-    // The page starts talking within a second or two; half a minute means it never will.
-    m_startWatch = new QTimer(this);
-    m_startWatch->setSingleShot(true);
-    m_startWatch->setInterval(30'000);
-    connect(m_startWatch, &QTimer::timeout, this, [this] {
-        fail(Failure::Page, QStringLiteral("the player's page did not start within %1 s")
-                                .arg(m_startWatch->interval() / 1000));
-    });
-    connect(m_channelObject, &PlayerChannelObject::ready, this, [this] {
-        m_startWatch->stop();
-        m_pageReady = true;
-        const QStringList held = std::exchange(m_held, {});
-        for (const QString& document : held)
-            emit m_channelObject->invoke(document);
-    });
+    connect(m_channelObject, &PlayerChannelObject::ready, this,
+            [this] { handle(PlayerLife::Event::PageReady); });
     connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        // A navigation the page started and was refused ends as a failed load of its own,
-        // while the player's page stays and plays on: that is no failure of the game.
-        if (!ok && (m_pageLoaded || m_pageReady))
-            return;
-        if (ok)
-            m_pageLoaded = true;
-        emit loadFinished(ok);
-        if (ok)
-            return;
-        // A renderer that dies while loading also ends the load; its stop is reported, and the
-        // session starts the movie again or ends the game with its own message. Only a load
-        // that nothing replaced or completed within a second, without such a stop, is a page
-        // that cannot load.
-        const quint64 generation = m_loadGeneration;
-        QTimer::singleShot(1000, this, [this, generation] {
-            if (generation == m_loadGeneration && !m_pageLoaded && !m_pageReady && !m_stopped)
-                fail(Failure::Page, QStringLiteral("the player's page did not load"));
-        });
+        handle(ok ? PlayerLife::Event::PageLoadSucceeded : PlayerLife::Event::PageLoadFailed);
     });
     connect(m_view, &QWebEngineView::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
-                onRendererDied(status, exitCode);
+                handle(PlayerLife::Event::RendererDied,
+                       QStringLiteral("the player's renderer ended (%1, exit code %2)")
+                           .arg(QString::fromLatin1(
+                               QMetaEnum::fromType<QWebEnginePage::RenderProcessTerminationStatus>()
+                                   .valueToKey(status)))
+                           .arg(exitCode));
             });
-}
-
-void WebPlayerControl::onRendererDied(QWebEnginePage::RenderProcessTerminationStatus status,
-                                      int exitCode)
-{
-    reportStop(
-        QStringLiteral("the player's renderer ended (%1, exit code %2)")
-            .arg(QString::fromLatin1(
-                QMetaEnum::fromType<QWebEnginePage::RenderProcessTerminationStatus>().valueToKey(
-                    status)))
-            .arg(exitCode));
-}
-
-void WebPlayerControl::reportStop(const QString& what)
-{
-    // One report per stop: a page that broke may lose its renderer too before it starts again.
-    if (m_failed || m_stopped)
-        return;
-    m_stopped = true;
-    m_startWatch->stop();
-    // What was on its way belongs to the movie that stopped.
-    m_held.clear();
-    if (m_stopHandler)
-        m_stopHandler(what.toStdString());
-}
-
-void WebPlayerControl::restartMovie()
-{
-    if (m_failed || m_movieUrl.isEmpty())
-        return;
-    // Nothing was held meanwhile: calls for a stopped movie are dropped.
-    m_stopped = false;
-    load();
 }
 
 WebPlayerControl::~WebPlayerControl()
 {
     // The page must go before the profile it was made with.
     delete m_view;
+}
+
+void WebPlayerControl::handle(PlayerLife::Event event, const QString& detail, Failure failure)
+{
+    perform(m_life.handle(event), detail, failure);
+}
+
+void WebPlayerControl::handleLate(PlayerLife::Event event, PlayerLife::LoadToken armedFor,
+                                  const QString& detail, Failure failure)
+{
+    perform(m_life.handleLate(event, armedFor), detail, failure);
+}
+
+void WebPlayerControl::perform(PlayerLife::Action action, const QString& detail, Failure failure)
+{
+    using Action = PlayerLife::Action;
+    switch (action) {
+    case Action::None:
+        break;
+    case Action::QueueLoad:
+        // Settings made together at start cost one load.
+        QMetaObject::invokeMethod(
+            this, [this] { handle(PlayerLife::Event::QueuedLoadDue); }, Qt::QueuedConnection);
+        break;
+    case Action::StartLoad:
+        startLoad();
+        break;
+    case Action::AnnounceLoaded:
+        emit loadFinished(true);
+        break;
+    case Action::AwaitReplacement: {
+        emit loadFinished(false);
+        // A renderer that dies while loading also ends the load; its stop is reported, and the
+        // session starts the movie again or ends the game with its own message. Only a load
+        // that nothing replaced or completed within a second, without such a stop, is a page
+        // that cannot load.
+        const PlayerLife::LoadToken load = m_life.load();
+        QTimer::singleShot(kLoadGrace, this, [this, load] {
+            handleLate(PlayerLife::Event::LoadGraceExpired, load,
+                       QStringLiteral("the player's page did not load"), Failure::Page);
+        });
+        break;
+    }
+    case Action::HandOverHeld: {
+        const QStringList held = std::exchange(m_held, {});
+        for (const QString& document : held)
+            emit m_channelObject->invoke(document);
+        break;
+    }
+    case Action::ReportStop:
+        // What was on its way belongs to the movie that stopped.
+        m_held.clear();
+        if (m_stopHandler)
+            m_stopHandler(detail.toStdString());
+        break;
+    case Action::GiveUp:
+        // Nothing more may reach the host from a player that is being given up.
+        m_handler = nullptr;
+        emit failed(failure, detail);
+        break;
+    }
+}
+
+void WebPlayerControl::restartMovie()
+{
+    if (m_movieUrl.isEmpty())
+        return;
+    // Nothing was held meanwhile: calls for a stopped movie are dropped.
+    handle(PlayerLife::Event::RestartAsked);
 }
 
 void WebPlayerControl::loadMovie(const std::string& moviePath)
@@ -303,7 +321,7 @@ void WebPlayerControl::loadMovie(const std::string& moviePath)
                              << "is missing or lies outside the application folder";
         return;
     }
-    scheduleLoad();
+    handle(PlayerLife::Event::LoadAsked);
 }
 
 void WebPlayerControl::setAllowFullScreen(bool allowed)
@@ -313,37 +331,19 @@ void WebPlayerControl::setAllowFullScreen(bool allowed)
                                              m_allowFullScreen);
     // The page reads its settings when it loads: a change after loadMovie() loads it again.
     if (!m_movieUrl.isEmpty())
-        scheduleLoad();
+        handle(PlayerLife::Event::LoadAsked);
 }
 
-void WebPlayerControl::scheduleLoad()
+void WebPlayerControl::startLoad()
 {
-    if (m_loadScheduled)
-        return;
-    m_loadScheduled = true;
-    QMetaObject::invokeMethod(this, &WebPlayerControl::load, Qt::QueuedConnection);
-}
-
-void WebPlayerControl::fail(Failure failure, const QString& detail)
-{
-    if (m_failed)
-        return;
-    m_failed = true;
-    m_startWatch->stop();
-    // Nothing more may reach the host from a player that is being given up.
-    m_handler = nullptr;
-    emit failed(failure, detail);
-}
-
-void WebPlayerControl::load()
-{
-    if (m_failed)
-        return;
-    m_loadScheduled = false;
-    ++m_loadGeneration;
-    m_startWatch->start();
-    m_pageReady = false;
-    m_pageLoaded = false;
+    // The page starts talking within a second or two; half a minute means it never will.
+    const PlayerLife::LoadToken load = m_life.load();
+    QTimer::singleShot(kStartWithin, this, [this, load] {
+        handleLate(PlayerLife::Event::StartWatchExpired, load,
+                   QStringLiteral("the player's page did not start within %1 s")
+                       .arg(std::chrono::duration_cast<std::chrono::seconds>(kStartWithin).count()),
+                   Failure::Page);
+    });
     static_cast<PlayerPage*>(m_view->page())->forgetErrors();
     QJsonObject config;
     config.insert(QStringLiteral("movie"), m_movieUrl);
@@ -358,13 +358,16 @@ void WebPlayerControl::load()
 
 void WebPlayerControl::callFunction(const std::string& utf8)
 {
-    if (m_stopped)
-        return;
-    const QString document = QString::fromStdString(utf8);
-    if (m_pageReady)
-        emit m_channelObject->invoke(document);
-    else
-        m_held.append(document);
+    switch (m_life.routeCall()) {
+    case PlayerLife::CallRoute::Deliver:
+        emit m_channelObject->invoke(QString::fromStdString(utf8));
+        break;
+    case PlayerLife::CallRoute::Hold:
+        m_held.append(QString::fromStdString(utf8));
+        break;
+    case PlayerLife::CallRoute::Drop:
+        break;
+    }
 }
 
 void WebPlayerControl::setCommandHandler(CommandHandler handler)

@@ -1,4 +1,4 @@
-#include "form/link_policy.h"
+#include "player/link_policy.h"
 
 #include <QHostAddress>
 #include <QStringView>
