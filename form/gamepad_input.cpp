@@ -21,6 +21,10 @@ namespace {
 constexpr int kPollIntervalMs = 16;
 constexpr int kAwayPollIntervalMs = 250;
 
+/// Constant-initialized: a test host's source, put in place while the program's globals are
+/// initialized, is never overwritten by this default, whatever the order of the files.
+constinit GamepadInput::OpenSource openSource = &Pad::openSdlSource;
+
 /// A key as the keyboard would send it: Qt's key, its text, the XKB key code (the evdev code
 /// plus 8, on X11 and on Wayland alike, from which the engine tells the page the key's code)
 /// and the X keysym.
@@ -110,7 +114,7 @@ GamepadInput::GamepadInput(QWidget* view, const QString& dataFolder, Hooks hooks
     : QObject(parent), m_view(view), m_hooks(std::move(hooks))
 {
     std::string why;
-    m_source = Pad::openSdlSource(why);
+    m_source = openSource(why);
     if (!m_source) {
         qCWarning(lcPads).noquote() << "pads are not read:" << QString::fromStdString(why);
         return;
@@ -128,7 +132,6 @@ GamepadInput::GamepadInput(QWidget* view, const QString& dataFolder, Hooks hooks
         qCDebug(lcPads).noquote() << "the pads' layout is read from" << file.fileName();
     }
     m_translator = std::make_unique<Pad::Translator>(layout, static_cast<Pad::Output&>(*this));
-    m_testCommands = qEnvironmentVariable("QLMR_TEST_PADS");
     m_timer = new QTimer(this);
     m_timer->setInterval(kPollIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &GamepadInput::poll);
@@ -154,28 +157,13 @@ QWidget* GamepadInput::target() const
     return input ? input : m_view.data();
 }
 
-void GamepadInput::readTestCommands()
+void GamepadInput::setSourceOpener(OpenSource open)
 {
-    QFile file(m_testCommands);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= m_testOffset)
-        return;
-    file.seek(m_testOffset);
-    const QByteArray text = file.readAll();
-    const qsizetype end = text.lastIndexOf('\n');
-    if (end < 0)
-        return;
-    m_testOffset += end + 1;
-    for (const QByteArray& line : text.left(end).split('\n')) {
-        std::string why;
-        if (!line.trimmed().isEmpty() && !m_source->drive(line.trimmed().toStdString(), why))
-            qCWarning(lcPads).noquote() << "test pad:" << QString::fromStdString(why);
-    }
+    openSource = open;
 }
 
 void GamepadInput::poll()
 {
-    if (!m_testCommands.isEmpty())
-        readTestCommands();
     const bool inFront = m_hooks.inFront && m_hooks.inFront();
     m_translator->setInFront(inFront);
     const int interval = inFront ? kPollIntervalMs : kAwayPollIntervalMs;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QTimer;
 class QWidget;
@@ -30,14 +31,19 @@ public:
         std::function<void()> switchPresentation;
     };
 
-    /// Reads the layout from dataFolder/gamepad.txt where there is one. Where SDL cannot read
-    /// pads, says so once and does nothing.
+    /// Reads the layout from dataFolder/gamepad.txt where there is one. Where the pads cannot be
+    /// read, says so once and does nothing.
     GamepadInput(QWidget* view, const QString& dataFolder, Hooks hooks, QObject* parent = nullptr);
     ~GamepadInput() override;
 
+    /// Opens the pads, or answers null with the reason.
+    using OpenSource = std::unique_ptr<Pad::Source> (*)(std::string& why);
+    /// Where the pads are read from: SDL's game controller API (Pad::openSdlSource) unless a
+    /// host built for the tests puts its own source in place, before the game starts.
+    static void setSourceOpener(OpenSource open);
+
 private:
     void poll();
-    void readTestCommands();
     QWidget* target() const;
     /// The pads' pointer starts where the system's is, or in the middle of the game.
     void placePointer();
@@ -59,7 +65,4 @@ private:
     /// The pointer the pads move, in the input child's coordinates.
     QPointF m_pointer{-1, -1};
     bool m_clickHeld = false;
-    /// QLMR_TEST_PADS: a file the tests append commands for the source's test pad to.
-    QString m_testCommands;
-    qint64 m_testOffset = 0;
 };

@@ -36,13 +36,6 @@ public:
     virtual ~Source() = default;
     /// The events since the last call, in order.
     virtual std::vector<Event> poll() = 0;
-
-    /// For the tests: a pad of the source's own that the test moves by text commands, one a
-    /// line: "attach NAME", "button CONTROL down|up" (SDL's button names), "axis AXIS VALUE"
-    /// (leftx, lefty, rightx, righty, lefttrigger, righttrigger; the raw value, -32768..32767,
-    /// which for a trigger runs from let go to pressed), "detach". False with a reason for a
-    /// line it cannot follow.
-    virtual bool drive(const std::string& command, std::string& why) = 0;
 };
 
 /// The pads through SDL's game controller API (its joystick and game controller parts only: no

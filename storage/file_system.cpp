@@ -1,6 +1,6 @@
 // The parts of the file operations that are the same on every platform: names of temporaries,
-// the clean-up of those a crash left, the rule for names Windows would not store as such, and
-// reading a whole file once it is open.
+// the clean-up of those a crash left, the rule for names Windows would not store as such,
+// reading a whole file once it is open, and the copy where no hard link can be made.
 
 #include "storage/file_system.h"
 
@@ -142,6 +142,18 @@ Outcome readToEnd(std::int64_t size, std::int64_t maxBytes, const ReadSome& read
     }
     bytes.resize(filled);
     return {};
+}
+
+Outcome copyInsteadOfLink(const std::string& linkError, const std::function<Outcome()>& copy)
+{
+    // No hard links here (a FAT drive, another file system mounted on the way, too many links):
+    // a copy holds the same content.
+    Outcome copied = copy();
+    if (copied.done())
+        copied.reason = "copied, as no hard link could be made: " + linkError;
+    else
+        copied.reason = "no hard link (" + linkError + ") and no copy: " + copied.reason;
+    return copied;
 }
 
 std::vector<std::string> removeStaleTemporaries(const std::string& folder,

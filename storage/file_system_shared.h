@@ -1,7 +1,8 @@
 #pragma once
 
 // What file_system.cpp does for both platform files beyond the operations every caller sees:
-// the platforms differ in how they open and read a file, not in how a whole file is gathered.
+// the platforms differ in how they open and read a file, not in how a whole file is gathered;
+// in how they link a name, not in what stands in for a link they cannot make.
 
 #include "storage/file_system.h"
 
@@ -22,5 +23,10 @@ using ReadSome =
 /// read, exceeds maxBytes.
 Outcome readToEnd(std::int64_t size, std::int64_t maxBytes, const ReadSome& readSome,
                   std::string& bytes);
+
+/// What stands in for a hard link the system could not make for a reason other than a name
+/// taken or a file gone (linkError, the system's words): the outcome of copy, its reason
+/// saying that it is a copy, or that neither could be made.
+Outcome copyInsteadOfLink(const std::string& linkError, const std::function<Outcome()>& copy);
 
 } // namespace FileSystem

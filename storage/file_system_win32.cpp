@@ -557,14 +557,7 @@ Outcome addName(const std::string& from, const std::string& to)
         return Outcome::refused("the name is taken");
     if (isMissingError(error))
         return fromError(error, "it cannot be linked");
-    // No hard links here (a FAT drive, another volume mounted on the way, too many links): a
-    // copy holds the same content.
-    Outcome copied = copyAs(source, target);
-    if (copied.done())
-        copied.reason = "copied, as no hard link could be made: " + errorText(error);
-    else
-        copied.reason = "no hard link (" + errorText(error) + ") and no copy: " + copied.reason;
-    return copied;
+    return copyInsteadOfLink(errorText(error), [&] { return copyAs(source, target); });
 }
 
 std::uint64_t currentProcessId()

@@ -132,6 +132,11 @@ class HostRun:
     def invokes(self):
         return [r.fields[0] for r in self.records if r.kind == "invoke"]
 
+    def warnings(self):
+        """The log's warnings, the page's console left aside: the movie's own chatter."""
+        return [line for line in self.log
+                if "quillmoor.page" not in line and "warning" in line.lower()]
+
     def echoes(self):
         """(function, argument) of every call the movie reports it received."""
         return [(r.fields[0][len("echo:"):], r.fields[1]) for r in self.records

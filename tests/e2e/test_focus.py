@@ -67,9 +67,10 @@ def idle_ms(display):
                               capture_output=True, text=True, timeout=30, check=True).stdout)
 
 
-def start_and_wait_for_the_front(test, display, appdata, env=None):
-    """The host with its movie running and its window active."""
-    host = LiveHost(display, appdata, "echo=1", env=env)
+def start_and_wait_for_the_front(test, display, appdata, env=None, program=None):
+    """The host (QLMR_HOST unless another is given) with its movie running and its window
+    active."""
+    host = LiveHost(display, appdata, "echo=1", env=env, host=program)
     if host.wait_for(is_command("movieReady"), 90) is None or \
             wait_for_notice(host, "gainedFocus", 0, 30) is None:
         host.finish()

@@ -1,6 +1,7 @@
-"""A pad in the player's hand, through the real host and the bundled movie: SDL's virtual pad
-stands in for one (the host drives it from the commands a test appends to the file that
-QLMR_TEST_PADS names). The movie reports every key and mouse button that reaches it."""
+"""A pad in the player's hand, through the game and the bundled movie: SDL's virtual pad stands
+in for one. The game is started as the tests' host (QLMR_TEST_HOST), the program as it ships
+with a test pad added, moved by the commands a test appends to the file that QLMR_TEST_PADS
+names. The movie reports every key and mouse button that reaches it."""
 
 import os
 import time
@@ -11,6 +12,7 @@ from test_first_start import OnTheGame, xdotool
 from test_focus import OtherApplication, inputs, start_and_wait_for_the_front, wait_for_notice
 
 ARTIFACTS = os.environ.get("QLMR_ARTIFACTS", "/tmp")
+TEST_HOST = os.environ.get("QLMR_TEST_HOST", "")
 # The movie's key codes.
 LEFT, UP, RIGHT, DOWN, SPACE, ENTER, ESCAPE = 37, 38, 39, 40, 32, 13, 27
 
@@ -43,11 +45,13 @@ class Pads(OnTheGame):
         self.assertEqual(got, expected, inputs(host, start))
 
     def test_a_virtual_pad_plays_the_movie(self):
+        self.assertTrue(TEST_HOST, "QLMR_TEST_HOST names the tests' host")
         display = self.display.display
         with TempFolder() as appdata:
             pad = Pad(os.path.join(appdata, "pad-commands"))
             host = start_and_wait_for_the_front(self, display, appdata,
-                                                env={"QLMR_TEST_PADS": pad.path})
+                                                env={"QLMR_TEST_PADS": pad.path},
+                                                program=TEST_HOST)
             try:
                 window = self.game_window()
                 # The stage has the keyboard once the movie has had a click.
@@ -117,8 +121,7 @@ class Pads(OnTheGame):
                     other.close()
             finally:
                 run = host.finish()
-            self.assertFalse([line for line in run.log if "quillmoor.page" not in line and
-                              "warning" in line.lower()], "\n".join(run.log[-20:]))
+            self.assertFalse(run.warnings(), "\n".join(run.log[-20:]))
 
 
 if __name__ == "__main__":

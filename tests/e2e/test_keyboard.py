@@ -134,8 +134,7 @@ class Layouts(OnTheGame):
                     self.assertEqual(self.field_text(host, window, typed), text, layout)
                 finally:
                     run = host.finish()
-                self.assertFalse([line for line in run.log if "quillmoor.page" not in line and
-                                  "warning" in line.lower()], "\n".join(run.log[-20:]))
+                self.assertFalse(run.warnings(), "\n".join(run.log[-20:]))
 
 
 if __name__ == "__main__":

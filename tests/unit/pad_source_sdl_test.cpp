@@ -1,4 +1,5 @@
 #include "gamepad/pad_source.h"
+#include "tests/fakes/test_pad.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -26,40 +27,43 @@ TEST(SdlPads, AVirtualPadIsAddedMovedAndPulledOut)
     std::string why;
     const std::unique_ptr<Pad::Source> source = Pad::openSdlSource(why);
     ASSERT_TRUE(source) << why;
-    ASSERT_TRUE(source->drive("attach Test Pad", why)) << why;
+    Pad::TestPad pad;
+    ASSERT_TRUE(pad.drive("attach Test Pad", why)) << why;
     const Pad::Event added = waitFor(*source, Pad::Event::Kind::Added);
     EXPECT_EQ(added.name, "Test Pad");
 
-    ASSERT_TRUE(source->drive("axis leftx 20000", why)) << why;
+    ASSERT_TRUE(pad.drive("axis leftx 20000", why)) << why;
     const Pad::Event axis = waitFor(*source, Pad::Event::Kind::Axis);
     EXPECT_EQ(axis.pad, added.pad);
     EXPECT_EQ(axis.axis, Pad::Axis::LeftX);
     EXPECT_EQ(axis.value, 20000);
 
-    ASSERT_TRUE(source->drive("button dpleft down", why)) << why;
+    ASSERT_TRUE(pad.drive("button dpleft down", why)) << why;
     const Pad::Event button = waitFor(*source, Pad::Event::Kind::Button);
     EXPECT_EQ(button.control, Pad::Control::DpadLeft);
     EXPECT_TRUE(button.down);
 
-    ASSERT_TRUE(source->drive("detach", why)) << why;
+    ASSERT_TRUE(pad.drive("detach", why)) << why;
     const Pad::Event removed = waitFor(*source, Pad::Event::Kind::Removed);
     EXPECT_EQ(removed.pad, added.pad);
     EXPECT_EQ(removed.name, "Test Pad");
 }
 
-TEST(SdlPads, CommandsItCannotFollowAreRefusedWithTheReason)
+// The commands the end-to-end tests move their pad with.
+TEST(TestPad, CommandsItCannotFollowAreRefusedWithTheReason)
 {
     std::string why;
     const std::unique_ptr<Pad::Source> source = Pad::openSdlSource(why);
     ASSERT_TRUE(source) << why;
-    EXPECT_FALSE(source->drive("button a down", why));
+    Pad::TestPad pad;
+    EXPECT_FALSE(pad.drive("button a down", why));
     EXPECT_EQ(why, "no test pad is attached");
-    ASSERT_TRUE(source->drive("attach Test Pad", why)) << why;
+    ASSERT_TRUE(pad.drive("attach Test Pad", why)) << why;
     for (const char* bad : {"button z down", "button a sideways", "axis leftx 40000",
                             "axis leftz 1", "axis leftx", "jump"}) {
         why.clear();
-        EXPECT_FALSE(source->drive(bad, why)) << bad;
+        EXPECT_FALSE(pad.drive(bad, why)) << bad;
         EXPECT_FALSE(why.empty()) << bad;
     }
-    EXPECT_FALSE(source->drive("attach Another", why));
+    EXPECT_FALSE(pad.drive("attach Another", why));
 }
