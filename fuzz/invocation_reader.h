@@ -1,8 +1,8 @@
 #pragma once
 
-// The page's rule for reading an invocation document (decodeInvocation in form/page/player.js),
-// stated again in C++ so that the documents the host builds can be held against it. Both work on
-// UTF-16 code units: JavaScript strings are what QString is.
+// The page's rule for reading an invocation document (decodeInvocation in
+// player/page/invocation.js), stated again in C++ so that the documents the host builds can be held
+// against it. Both work on UTF-16 code units: JavaScript strings are what QString is.
 
 #include <QString>
 #include <QStringView>
