@@ -4,7 +4,7 @@
 #include <string>
 
 /// What the host needs of the player that runs the game movie. Text crosses it as UTF-8. The
-/// real one is a web view running the Flash emulator (form/); tests use a recording fake.
+/// real one is a web view running the Flash emulator (player/); tests use a recording fake.
 class PlayerControl
 {
 public:
