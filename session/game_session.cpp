@@ -88,6 +88,7 @@ GameSession::StartResult GameSession::start()
 void GameSession::loadMovie()
 {
     PlayerControl& player = m_host.player();
+    m_player = &player;
     m_channel.connectPlayer(player);
     player.setCommandHandler([this](const std::string& command, const std::string& args) {
         commandReceived(command, args);
@@ -118,7 +119,7 @@ void GameSession::movieStopped(const std::string& why)
         return;
     }
     warn(why + "; starting the movie again");
-    m_host.player().restartMovie();
+    m_player->restartMovie();
     // The new movie hears where it is, as the first one did: the presentation in force and
     // whether the game is in front. What the stopped movie had not received yet answered its
     // own requests and went with it; the saves are on disk for the new one to ask for.

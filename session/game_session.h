@@ -101,6 +101,8 @@ private:
     void note(const std::string& line);
 
     SessionHost& m_host;
+    /// The player that plays the movie, once the start has assigned it.
+    PlayerControl* m_player = nullptr;
     std::string m_applicationFolder;
     GameCommandChannel m_channel;
     ScreenSaverControls m_screenSaver;
