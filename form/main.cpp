@@ -249,6 +249,11 @@ int main(int argc, char* argv[])
         QTimer::singleShot(0, [&seatNote] { qCWarning(lcStart).noquote() << seatNote.c_str(); });
     if (!busNote.isEmpty())
         QTimer::singleShot(0, [&busNote] { qCDebug(lcStart).noquote() << busNote; });
+    if (gaming.steamOverlay)
+        QTimer::singleShot(0, [] {
+            qCDebug(lcStart) << "Steam's overlay is preloaded: the engine's GPU runs without its "
+                                "sandbox";
+        });
     const int status = QApplication::exec();
     DiagnosticsLog::flushRepeats();
     return status;

@@ -33,6 +33,8 @@ public:
     void placePlayer();
     /// Tells the movie the presentation in force, as a switch does.
     void tellMovie();
+    /// The window system shows the game only fullscreen (gamescope): it stays so, always.
+    bool fullScreenOnly() { return !m_modes.windowedPlay(); }
 
 private:
     void setOuterSize();

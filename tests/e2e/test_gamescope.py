@@ -12,7 +12,7 @@ import unittest
 
 from harness import LiveHost, NestedWeston, STARTUP_NOTICE, TempFolder, VirtualDisplay, \
     movie_vars
-from test_first_start import OnTheGame, xdotool
+from test_first_start import OnTheGame, renderer_pids, xdotool
 from test_focus import inputs
 from test_gamepad import SPACE, Pad
 from test_wayland import XwaylandScreen, pixel
@@ -43,17 +43,6 @@ def processes():
             continue
         found.append((int(entry), ppid, args))
     return found
-
-
-def descendants(pid):
-    """The command lines of every process below pid."""
-    table = processes()
-    below, frontier = [], {pid}
-    while frontier:
-        children = [(p, args) for p, parent, args in table if parent in frontier]
-        below += [args for _, args in children]
-        frontier = {p for p, _ in children}
-    return below
 
 
 class GamingMode(OnTheGame):
@@ -127,13 +116,14 @@ class GamingMode(OnTheGame):
                 self.assertTrue(host.wait_for_log("message to the player: Windowed play is not "
                                                   "available in gaming mode", 90),
                                 "\n".join(host.run.log[-30:]))
-                # Its first command came: the engine's GPU process, with Steam's overlay in it,
-                # works with its sandbox off.
+                # The movie plays with Steam's overlay in every process of the engine (its GPU
+                # runs in the game's own), the GPU's sandbox off.
                 self.assertIsNotNone(host.wait_for(lambda r: r.kind == "command", 1))
-                gpu = [args for args in descendants(host.proc.pid)
-                       if "--type=gpu-process" in args]
-                self.assertTrue(gpu, "no GPU process")
-                self.assertIn("--disable-gpu-sandbox", gpu[0])
+                self.assertTrue(host.wait_for_log("Steam's overlay is preloaded: the engine's GPU "
+                                                  "runs without its sandbox", 5))
+                for pid in [host.proc.pid, *renderer_pids(host.proc.pid)]:
+                    with open(f"/proc/{pid}/maps") as maps:
+                        self.assertIn(OVERLAY_STANDIN, maps.read(), pid)
 
                 # The message inside the game's window, the one window the game shows.
                 window = self.game_window(covering=True)
