@@ -2,12 +2,14 @@
 #include "form/command_line.h"
 #include "form/host_platform.h"
 #include "form/main_window.h"
+#include "form/message_overlay.h"
 #include "form/saves_window.h"
 #include "player/app_scheme.h"
 #ifndef Q_OS_WIN
 #include "form/wayland_seat.h"
 #endif
 #include "game/game_identity.h"
+#include "session/gaming_mode.h"
 #include "shell/data_folder.h"
 #include "shell/diagnostics_log.h"
 #include "shell/menu_entry.h"
@@ -193,6 +195,10 @@ int main(int argc, char* argv[])
     qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     for (const QByteArray& engineSwitch : engineSwitches(commandLine.trace))
         storage.push_back(engineSwitch);
+    // Steam's overlay in every process of the engine, gamescope around the window.
+    const GamingMode gaming = GamingMode::fromEnvironment();
+    for (const std::string& engineSwitch : gaming.engineSwitches())
+        storage.emplace_back(engineSwitch.c_str());
     std::vector<char*> engineArgv;
     for (QByteArray& argument : storage)
         engineArgv.push_back(argument.data());
@@ -204,6 +210,9 @@ int main(int argc, char* argv[])
     // No display name: Qt would add it to every window's caption ("Resolution Issue —
     // Quillmoor"), and the captions are the game's own.
     QApplication::setApplicationVersion(QStringLiteral(QLMR_VERSION));
+    // gamescope shows one window at a time: every message, the start's included, goes inside
+    // a window of the game's.
+    MessageOverlay::setInsideWindow(gaming.gamescope);
 
     const QString fault = installationFault(QCoreApplication::applicationDirPath());
     if (!fault.isEmpty()) {
@@ -240,6 +249,11 @@ int main(int argc, char* argv[])
         QTimer::singleShot(0, [&seatNote] { qCWarning(lcStart).noquote() << seatNote.c_str(); });
     if (!busNote.isEmpty())
         QTimer::singleShot(0, [&busNote] { qCDebug(lcStart).noquote() << busNote; });
+    if (gaming.steamOverlay)
+        QTimer::singleShot(0, [] {
+            qCDebug(lcStart) << "Steam's overlay is preloaded: the engine's GPU runs without its "
+                                "sandbox";
+        });
     const int status = QApplication::exec();
     DiagnosticsLog::flushRepeats();
     return status;

@@ -2,6 +2,7 @@
 
 #include "form/app_activation.h"
 #include "form/host_platform.h"
+#include "form/message_overlay.h"
 #include "form/player_input_filter.h"
 #include "form/window_frame.h"
 #include "game/game_identity.h"
@@ -40,9 +41,13 @@ QElapsedTimer& processClock()
     return clock;
 }
 
-void showFatalMessage(const QString& text)
+void showFatalMessage(const QString& text, QWidget* window)
 {
     qCCritical(lcForm).noquote() << QString(text).replace(u'\n', u' ');
+    if (MessageOverlay::insideWindow()) {
+        MessageOverlay::exec(window, QString::fromUtf8(Game::Title), text);
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(Game::Title), text, QMessageBox::Ok);
     box.exec();
 }
@@ -94,6 +99,7 @@ std::unique_ptr<DesktopBackends> MainWindow::chooseBackends()
     desktop.programFolder = QCoreApplication::applicationDirPath().toStdString();
     desktop.gameWidth = Game::Width;
     desktop.gameHeight = Game::Height;
+    desktop.gamingMode = GamingMode::fromEnvironment();
     desktop.screen = [this] {
         const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
         if (!shown)
@@ -258,9 +264,16 @@ void MainWindow::endGame(const QString& text)
     // is no focus change, and the user's screen saver is back before the box.
     m_keepAwakeTimer->stop();
     m_session->playerFailed();
-    // Nothing may show the window again behind the message.
-    hide();
-    showFatalMessage(text);
+    // Nothing may show the window again behind the message. Where the window system shows one
+    // window at a time, the message goes over the game's window instead, the player gone.
+    if (MessageOverlay::insideWindow()) {
+        if (m_player)
+            m_player->view()->hide();
+        showFatalMessage(text, this);
+    } else {
+        hide();
+        showFatalMessage(text);
+    }
     QCoreApplication::exit(1);
 }
 

@@ -22,8 +22,10 @@ class WindowFrame;
 QElapsedTimer& processClock();
 
 /// Tells the player why the game cannot go on: the text goes to the log and into a message
-/// box (OK only, the game's title as caption), which returns once it is closed.
-void showFatalMessage(const QString& text);
+/// box (OK only, the game's title as caption), which returns once it is closed. Where messages
+/// go inside the window (MessageOverlay), it is drawn inside window, or inside a window of its
+/// own when there is none yet.
+void showFatalMessage(const QString& text, QWidget* window = nullptr);
 
 /// How this run was asked to behave from the command line.
 struct HostOptions

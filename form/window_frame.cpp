@@ -1,5 +1,6 @@
 #include "form/window_frame.h"
 
+#include "form/message_overlay.h"
 #include "game/game_identity.h"
 
 #include <QEvent>
@@ -338,6 +339,10 @@ void WindowFrame::showMessage(const std::string& text, const std::string& captio
 {
     const QString message = QString::fromStdString(text);
     qCWarning(lcMessages).noquote() << "message to the player:" << message;
+    if (MessageOverlay::insideWindow()) {
+        MessageOverlay::exec(&m_window, QString::fromStdString(caption), message);
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), message, QMessageBox::Ok,
                     m_window.isVisible() ? &m_window : nullptr);
     box.exec();

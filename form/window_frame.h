@@ -21,7 +21,8 @@ class QWindow;
 /// window system draws the frame around the client area: the frame an outer size counts is the
 /// title-bar allowance (Game::titleBarAllowance) above the client, none at its sides, so windowed
 /// play gets a client area of exactly the game's size, and the window manager's frame lies outside
-/// it. A message to the player is a modal box over the window while it shows.
+/// it. A message to the player is a modal box over the window while it shows, or drawn inside
+/// the window where the window system shows one window at a time (MessageOverlay).
 class WindowFrame : public GameWindow
 {
 public:

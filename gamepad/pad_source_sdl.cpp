@@ -1,3 +1,4 @@
+#include "gamepad/ignored_pads.h"
 #include "gamepad/pad_source.h"
 
 #include <SDL.h>
@@ -46,6 +47,15 @@ std::optional<Control> controlOf(int button)
     }
 }
 
+std::optional<std::string> hint(const char* name)
+{
+    // A hint the program did not set is read from the environment variable of its name.
+    const char* value = SDL_GetHint(name);
+    if (!value)
+        return std::nullopt;
+    return std::string(value);
+}
+
 std::optional<Axis> axisOf(int axis)
 {
     switch (axis) {
@@ -69,6 +79,12 @@ std::optional<Axis> axisOf(int axis)
 class SdlSource final : public Source
 {
 public:
+    SdlSource()
+        : m_ignored(hint(SDL_HINT_GAMECONTROLLER_IGNORE_DEVICES),
+                    hint(SDL_HINT_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT),
+                    hint("SDL_GAMECONTROLLER_ALLOW_STEAM_VIRTUAL_GAMEPAD"))
+    {}
+
     ~SdlSource() override
     {
         for (auto& [id, pad] : m_pads)
@@ -125,6 +141,12 @@ private:
 
     void open(int deviceIndex, std::vector<Event>& out)
     {
+        // The pads Steam reads itself and hands on as its virtual pad: SDL leaves the system's
+        // alone, but not one made with SDL's virtual joysticks, so the list is applied here to
+        // every pad, before it is opened.
+        if (m_ignored.ignores(SDL_JoystickGetDeviceVendor(deviceIndex),
+                              SDL_JoystickGetDeviceProduct(deviceIndex)))
+            return;
         SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
         if (!controller)
             return;
@@ -156,6 +178,7 @@ private:
         out.push_back(e);
     }
 
+    IgnoredPads m_ignored;
     std::map<int, OpenPad> m_pads;
 };
 

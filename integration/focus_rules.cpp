@@ -56,7 +56,10 @@ void FocusRules::lostFocus()
 {
     m_hasFocus = false;
     m_movie.tellFocus(false);
-    if (m_presentation.fullScreen()) {
+    // Where the game is shown only fullscreen (gamescope: Steam's menu or keyboard comes over
+    // it and hands the focus back), it is left in place: minimized, nothing would bring it back,
+    // and there is no mode to hand back.
+    if (m_presentation.fullScreen() && !m_presentation.fullScreenOnly()) {
         m_presentation.handBackDisplay();
         m_fullScreenDue = true;
         m_window.setState(GameWindow::State::Minimized);

@@ -19,6 +19,8 @@ public:
     void switchToGame(int width, int height);
     /// Asks for the user's mode when it is larger than the game both ways; true when it did.
     bool restoreUserMode();
+    /// False where the window system shows the game only fullscreen (DisplayModes).
+    bool windowedPlay() { return m_display.windowedPlay(); }
 
     /// The mode to return to: the one read last.
     const DisplayMode& userMode() const { return m_user; }

@@ -27,4 +27,8 @@ public:
     virtual std::optional<DisplayMode> currentMode() = 0;
     /// Asks the output for this mode (size, depth and rate alike); the outcome is not reported.
     virtual void requestMode(const DisplayMode& mode) = 0;
+    /// Whether the window system shows the game in a window that does not cover the display:
+    /// false where the compositor shows one window at a time, fullscreen, and scales it itself
+    /// (gamescope, a Steam Deck's gaming mode).
+    virtual bool windowedPlay() { return true; }
 };

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-DisplayModesNull::DisplayModesNull(std::function<Screen()> screen) : m_screen(std::move(screen))
+DisplayModesNull::DisplayModesNull(std::function<Screen()> screen, bool windowedPlay)
+    : m_screen(std::move(screen)), m_windowedPlay(windowedPlay)
 {}
 
 std::optional<DisplayMode> DisplayModesNull::currentMode()

@@ -3,6 +3,7 @@
 #include "game/game_identity.h"
 
 #include <string>
+#include <utility>
 
 Presentation::Presentation(GameWindow& window, DisplayModeSwitch& modes, MovieCalls& movie)
     : m_window(window), m_modes(modes), m_movie(movie)
@@ -33,6 +34,17 @@ void Presentation::goFullScreen()
 
 void Presentation::goWindowed()
 {
+    // Refused as on a desktop too small for it, and the movie told so. The player who asked
+    // (Ctrl+Enter, Start and Back, the game's own option) hears why once; after that, a movie
+    // that asks at every start, or a player who tries again, is not stopped by the same box.
+    if (!m_modes.windowedPlay()) {
+        if (!std::exchange(m_toldFullScreenOnly, true))
+            m_window.showMessage(
+                "Windowed play is not available in gaming mode: the game stays fullscreen.",
+                std::string(Game::Title));
+        m_movie.tellPresentation(true);
+        return;
+    }
     if (!m_modes.restoreUserMode()) {
         m_window.showMessage(
             "Your current screen resolution does not support windowed mode gameplay.",

@@ -22,7 +22,8 @@ public:
     /// placed, the game told "true".
     void goFullScreen();
     /// Leaving fullscreen hands the display back first; on a desktop too small for windowed
-    /// play the game stays fullscreen, with a message.
+    /// play the game stays fullscreen, with a message. Where the window system shows the game
+    /// only fullscreen (gamescope) it stays so too, with a message the first time.
     void goWindowed();
     /// The user's display mode back, nothing else: the game is leaving the screen.
     void handBackDisplay();
@@ -32,6 +33,8 @@ public:
     void placePlayer();
     /// Tells the movie the presentation in force, as a switch does.
     void tellMovie();
+    /// The window system shows the game only fullscreen (gamescope): it stays so, always.
+    bool fullScreenOnly() { return !m_modes.windowedPlay(); }
 
 private:
     void setOuterSize();
@@ -41,4 +44,5 @@ private:
     MovieCalls& m_movie;
     int m_titleBarAllowance = 0;
     bool m_fullScreen = false;
+    bool m_toldFullScreenOnly = false;
 };

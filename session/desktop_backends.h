@@ -3,6 +3,7 @@
 #include "integration/screen_saver.h"
 #include "presentation/display_modes.h"
 #include "presentation/display_modes_null.h"
+#include "session/gaming_mode.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,8 @@ public:
         int gameHeight = 0;
         /// The screen the window is on, where the game is scaled instead of switched.
         std::function<DisplayModesNull::Screen()> screen;
+        /// gamescope and Steam around the game, as the environment tells.
+        GamingMode gamingMode;
         /// Notes (which backend, and why) and warnings (a step that failed).
         std::function<void(bool warning, const std::string& line)> log;
     };

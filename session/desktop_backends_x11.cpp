@@ -9,17 +9,24 @@ namespace {
 
 /// X11 with RandR and the server's screen saver, both guarded against the host's death; any
 /// other platform (Wayland, say) scales the game and leaves the saver alone. The session's idle
-/// inhibition over D-Bus wherever a session bus answers.
+/// inhibition over D-Bus wherever a session bus answers. Inside gamescope the X server is its
+/// Xwayland, private to the game: gamescope fakes every mode switch and scales the game itself,
+/// and a screen saver there blanks nothing anyone sees; the game only fullscreen, nothing to
+/// hand back, so no guard either.
 class PosixBackends : public DesktopBackends
 {
 public:
     explicit PosixBackends(const Desktop& desktop)
     {
         m_idle = std::make_unique<IdleInhibitionDBus>();
+        const bool gamescope = desktop.gamingMode.gamescope;
         std::string saverReason = "the platform " + desktop.platform + " has none the host can set";
         std::string displayReason =
             "the platform " + desktop.platform + " cannot switch display modes";
-        if (desktop.platform == "xcb") {
+        if (gamescope) {
+            saverReason = displayReason =
+                "the game runs inside gamescope (" + desktop.gamingMode.evidence + ")";
+        } else if (desktop.platform == "xcb") {
             // Started on first need: a game that changes nothing never starts it.
             m_guard = std::make_unique<GuardClient>(
                 desktop.programFolder + "/quillmoor-guard",
@@ -42,7 +49,7 @@ public:
         }
         if (!m_display) {
             desktop.log(false, "the game is scaled to the screen: " + displayReason);
-            m_display = std::make_unique<DisplayModesNull>(desktop.screen);
+            m_display = std::make_unique<DisplayModesNull>(desktop.screen, !gamescope);
         }
     }
 

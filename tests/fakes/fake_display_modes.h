@@ -50,6 +50,8 @@ public:
             current = mode;
     }
 
+    bool windowedPlay() override { return windowed; }
+
     static std::string describe(const Mode& mode)
     {
         return std::to_string(mode.width) + "x" + std::to_string(mode.height) + " " +
@@ -61,6 +63,8 @@ public:
     /// What a query answers.
     DisplayMode current;
     bool queryFails = false;
+    /// False: the window system shows the game only fullscreen (gamescope).
+    bool windowed = true;
     int queries = 0;
     std::vector<DisplayMode> requests;
 

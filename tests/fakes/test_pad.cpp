@@ -16,7 +16,21 @@ bool TestPad::drive(const std::string& command, std::string& why)
     std::string verb, first, second;
     words >> verb >> first >> second;
     if (verb == "attach")
-        return attach(command.size() > 7 ? command.substr(7) : "test pad", why);
+        return attach(command.size() > 7 ? command.substr(7) : "test pad", 0, 0, why);
+    if (verb == "attach-usb") {
+        char* slash = nullptr;
+        const unsigned long vendor = std::strtoul(first.c_str(), &slash, 16);
+        char* end = nullptr;
+        const unsigned long product = *slash == '/' ? std::strtoul(slash + 1, &end, 16) : 0;
+        const std::string::size_type nameAt = command.find(first) + first.size() + 1;
+        if (*slash != '/' || !end || *end != '\0' || end == slash + 1 || vendor > 0xffff ||
+            product > 0xffff || nameAt >= command.size()) {
+            why = "not \"attach-usb 0xVVVV/0xPPPP NAME\": " + command;
+            return false;
+        }
+        return attach(command.substr(nameAt), static_cast<std::uint16_t>(vendor),
+                      static_cast<std::uint16_t>(product), why);
+    }
     if (!m_joystick) {
         why = "no test pad is attached";
         return false;
@@ -49,7 +63,8 @@ bool TestPad::drive(const std::string& command, std::string& why)
     return false;
 }
 
-bool TestPad::attach(const std::string& name, std::string& why)
+bool TestPad::attach(const std::string& name, std::uint16_t vendor, std::uint16_t product,
+                     std::string& why)
 {
     if (m_joystick) {
         why = "a test pad is attached already";
@@ -62,6 +77,9 @@ bool TestPad::attach(const std::string& name, std::string& why)
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     desc.name = name.c_str();
+    // What SDL reports as the pad's USB ids, and builds its identity (GUID) from.
+    desc.vendor_id = vendor;
+    desc.product_id = product;
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     if (index < 0) {
         why = std::string("SDL made no virtual pad: ") + SDL_GetError();

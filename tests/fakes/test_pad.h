@@ -1,6 +1,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <cstdint>
 #include <string>
 
 namespace Pad {
@@ -17,14 +18,17 @@ public:
     /// Pulled out, where it is attached.
     ~TestPad();
 
-    /// One command, as the end-to-end tests write them one a line: "attach NAME", "button
+    /// One command, as the end-to-end tests write them one a line: "attach NAME", "attach-usb
+    /// 0xVVVV/0xPPPP NAME" (a pad with that USB vendor and product id, as SDL's lists write
+    /// them), "button
     /// CONTROL down|up" (SDL's button names), "axis AXIS VALUE" (leftx, lefty, rightx, righty,
     /// lefttrigger, righttrigger; the raw value, -32768..32767, which for a trigger runs from let
     /// go to pressed), "detach". False with a reason for a line it cannot follow.
     bool drive(const std::string& command, std::string& why);
 
 private:
-    bool attach(const std::string& name, std::string& why);
+    bool attach(const std::string& name, std::uint16_t vendor, std::uint16_t product,
+                std::string& why);
     void detach();
 
     SDL_Joystick* m_joystick = nullptr;

@@ -216,6 +216,21 @@ TEST(FocusRules, EachDeactivationInFullscreenHandsTheDisplayBackAgain)
     EXPECT_TRUE(rig.focus.fullScreenDue());
 }
 
+TEST(FocusRules, WhereTheGameIsShownOnlyFullScreenAFocusLossLeavesTheWindowInPlace)
+{
+    Rig rig(false);
+    rig.p.display.windowed = false;
+    rig.p.startFullScreen();
+    rig.focus.applicationActivated(false);
+    rig.p.window.windowState = State::Normal;
+    rig.focus.applicationActivated(true);
+    rig.resizeRoad();
+
+    EXPECT_EQ(rig.p.log, (Steps{Lost, Gained, "resize"}));
+    EXPECT_FALSE(rig.focus.fullScreenDue());
+    EXPECT_TRUE(rig.p.presentation.fullScreen());
+}
+
 // Fullscreen comes back exactly once, whichever road runs first.
 TEST(FocusRules, RestoredWindowTakesFullscreenUpOnceThenActivationDoesNothing)
 {

@@ -2,6 +2,7 @@
 #include "tests/fakes/test_pad.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -66,4 +67,57 @@ TEST(TestPad, CommandsItCannotFollowAreRefusedWithTheReason)
         EXPECT_FALSE(why.empty()) << bad;
     }
     EXPECT_FALSE(pad.drive("attach Another", why));
+    for (const char* bad :
+         {"attach-usb 28de Name", "attach-usb 0x28de/ Name", "attach-usb 0x28de/0x1205",
+          "attach-usb 0x1028de/0x1205 Name", "attach-usb 0x28de/0x12z5 Name"}) {
+        why.clear();
+        EXPECT_FALSE(pad.drive(bad, why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
+    }
+}
+
+// Steam lists the real pads it hands on as its virtual one; SDL leaves the system's alone
+// itself, but not its virtual pads, with which the source is tried here.
+TEST(SdlPads, PadsSteamTellsSdlToIgnoreAreNeverAdded)
+{
+    setenv("SDL_GAMECONTROLLER_IGNORE_DEVICES", "0x28de/0x1205,0x28de/0x11ff", 1);
+    setenv("SDL_GAMECONTROLLER_ALLOW_STEAM_VIRTUAL_GAMEPAD", "1", 1);
+    std::string why;
+    const std::unique_ptr<Pad::Source> source = Pad::openSdlSource(why);
+    unsetenv("SDL_GAMECONTROLLER_IGNORE_DEVICES");
+    unsetenv("SDL_GAMECONTROLLER_ALLOW_STEAM_VIRTUAL_GAMEPAD");
+    ASSERT_TRUE(source) << why;
+    struct Row
+    {
+        const char* command;
+        bool added;
+    };
+    const Row rows[] = {
+        {"attach-usb 0x28de/0x1205 Steam Deck Controls", false},
+        {"attach-usb 0x28de/0x11ff Steam Virtual Gamepad", true},
+        {"attach-usb 0x045e/0x028e Another Pad", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        Pad::TestPad pad;
+        ASSERT_TRUE(pad.drive(row.command, why)) << why;
+        ASSERT_TRUE(pad.drive("button a down", why)) << why;
+        std::vector<Pad::Event> events;
+        // Long enough for SDL to notice the pad and its button (a few of its updates).
+        for (int i = 0; i < 40; ++i) {
+            for (const Pad::Event& event : source->poll())
+                events.push_back(event);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (row.added) {
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events.front().kind, Pad::Event::Kind::Added);
+            EXPECT_EQ(events.front().name, std::string(row.command).substr(25));
+        } else {
+            EXPECT_TRUE(events.empty()) << events.front().name;
+        }
+        ASSERT_TRUE(pad.drive("detach", why)) << why;
+        while (!source->poll().empty()) {
+        }
+    }
 }

@@ -176,6 +176,31 @@ TEST(Toggle, OnASmallDesktopStaysFullScreenWithTheMessage)
     EXPECT_TRUE(rig.presentation.fullScreen());
 }
 
+TEST(Toggle, WhereTheGameIsShownOnlyFullScreenEverySwitchIsRefusedTheMessageOnce)
+{
+    // gamescope at 1280x800: a desktop large enough for windowed play, which gamescope would
+    // still show fullscreen. Ctrl+Enter and the pad's Start and Back toggle; the movie's
+    // game_fullscrn false goes windowed.
+    PresentationRig rig{{1280, 800, 32, 60}};
+    rig.display.windowed = false;
+    rig.startFullScreen();
+    const std::string message = "message Windowed play is not available in gaming mode: the game "
+                                "stays fullscreen. | Quillmoor";
+    const Steps expected[] = {{message, TellTrue}, {TellTrue}, {TellTrue}};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1)
+            rig.presentation.goWindowed();
+        else
+            rig.presentation.toggle();
+        // Nothing asked of the display or the window: no mode back, no title bar, no size.
+        EXPECT_EQ(rig.log, expected[round]);
+        EXPECT_TRUE(rig.presentation.fullScreen());
+        EXPECT_TRUE(rig.window.fullScreenState);
+        rig.log.clear();
+    }
+}
+
 TEST(TellMovie, RepeatsThePresentationInForceWithoutTouchingTheWindow)
 {
     PresentationRig rig;
