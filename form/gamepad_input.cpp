@@ -134,11 +134,11 @@ GamepadInput::GamepadInput(QWidget* view, const QString& dataFolder, Hooks hooks
         qCDebug(lcPads).noquote() << "the pads' layout is read from" << file.fileName();
     }
     m_translator = std::make_unique<Pad::Translator>(layout, static_cast<Pad::Output&>(*this));
-    m_board = std::make_unique<Pad::OnscreenKeyboard>(layout, static_cast<Pad::BoardOutput&>(*this));
+    m_board =
+        std::make_unique<Pad::OnscreenKeyboard>(layout, static_cast<Pad::BoardOutput&>(*this));
     if (m_view && m_view->parentWidget())
-        m_boardWidget = new OnscreenKeyboardWidget(m_view, *m_board, [this](int row, int column) {
-            m_board->pressAt(row, column);
-        });
+        m_boardWidget = new OnscreenKeyboardWidget(
+            m_view, *m_board, [this](int row, int column) { m_board->pressAt(row, column); });
     // The real keyboard closes the on-screen one, and the real mouse tells that the pad was not
     // the last to be used.
     qApp->installEventFilter(this);
@@ -256,8 +256,8 @@ void GamepadInput::type(const Pad::Stroke& typed)
     if (!typed.shift) {
         sendKey(QEvent::KeyPress, stroke.qtKey, Qt::NoModifier, stroke.scanCode, stroke.keysym,
                 stroke.text);
-        sendKey(QEvent::KeyRelease, stroke.qtKey, Qt::NoModifier, stroke.scanCode,
-                stroke.keysym, stroke.text);
+        sendKey(QEvent::KeyRelease, stroke.qtKey, Qt::NoModifier, stroke.scanCode, stroke.keysym,
+                stroke.text);
         return;
     }
     // A capital as the keyboard types it: Shift held around the letter.
@@ -269,8 +269,7 @@ void GamepadInput::type(const Pad::Stroke& typed)
             stroke.text);
     sendKey(QEvent::KeyRelease, stroke.qtKey, Qt::ShiftModifier, stroke.scanCode, stroke.keysym,
             stroke.text);
-    sendKey(QEvent::KeyRelease, shift.qtKey, Qt::ShiftModifier, shift.scanCode, shift.keysym,
-            {});
+    sendKey(QEvent::KeyRelease, shift.qtKey, Qt::ShiftModifier, shift.scanCode, shift.keysym, {});
 }
 
 void GamepadInput::changed()

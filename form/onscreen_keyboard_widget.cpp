@@ -55,8 +55,8 @@ void OnscreenKeyboardWidget::refresh()
 
 bool OnscreenKeyboardWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_over &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
+    if (watched == m_over && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        isVisible())
         place();
     return QWidget::eventFilter(watched, event);
 }
@@ -122,9 +122,9 @@ void OnscreenKeyboardWidget::paintEvent(QPaintEvent*)
                 keyFont.setPixelSize(std::max(8, static_cast<int>(unit * 0.32)));
             painter.setFont(keyFont);
             painter.setPen(cursor ? kCursorText : kText);
-            painter.drawText(area, Qt::AlignCenter,
-                             QString::fromStdString(
-                                 Board::caption(key, m_board.shifted(), m_board.page())));
+            painter.drawText(
+                area, Qt::AlignCenter,
+                QString::fromStdString(Board::caption(key, m_board.shifted(), m_board.page())));
         }
     }
     // What the pad's buttons do here.

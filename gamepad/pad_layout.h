@@ -94,8 +94,8 @@ struct Action
     enum class Kind
     {
         Nothing,
-        Press, // a key, held while the control is
-        Click, // the mouse's left button, held while the control is
+        Press,    // a key, held while the control is
+        Click,    // the mouse's left button, held while the control is
         Keyboard, // opens the on-screen keyboard, and closes it while it is open
     };
     Kind kind = Kind::Nothing;

@@ -153,12 +153,12 @@ TEST(OnscreenKeyboard, TheCursorMovesOverTheKeysAndRoundsTheEdges)
         {{D::Right, D::Right}, "e"},
         {{D::Left}, "-"}, // round the row's end
         {{D::Up}, "1"},
-        {{D::Up, D::Up}, "àéß"},   // round the top: the page key below the 1
+        {{D::Up, D::Up}, "àéß"},              // round the top: the page key below the 1
         {{D::Down, D::Down}, "\u21e7 Shift"}, // the wide key under the a
         {{D::Down, D::Down, D::Down}, "àéß"},
         {{D::Down, D::Down, D::Down, D::Right}, "Space"},
         {{D::Down, D::Down, D::Down, D::Right, D::Up}, "v"}, // over the middle of the space
-        {{D::Left, D::Up}, "\u232b"},                          // the erase key over the -
+        {{D::Left, D::Up}, "\u232b"},                        // the erase key over the -
         {{D::Left, D::Down}, "Enter"},
     };
     for (const auto& c : cases) {
@@ -254,7 +254,7 @@ TEST(OnscreenKeyboard, AHeldDirectionOrEraseRepeatsUntilLetGo)
     Rig rig;
     rig.board.padAsked();
     rig.board.button(0, Control::X, true);
-    rig.board.advance(OnscreenKeyboard::RepeatAfter - 0.01); // not yet
+    rig.board.advance(OnscreenKeyboard::RepeatAfter - 0.01);             // not yet
     rig.board.advance(0.01 + 2 * OnscreenKeyboard::RepeatEvery + 0.001); // two, in one late tick
     rig.board.button(0, Control::X, false);
     rig.board.advance(1.0);
