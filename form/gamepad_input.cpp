@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -278,6 +279,10 @@ void GamepadInput::changed()
         m_boardShown = m_board->isOpen();
         qCDebug(lcPads) << (m_boardShown ? "the on-screen keyboard opens"
                                          : "the on-screen keyboard closes");
+        // The compositor's own keyboard (a Wayland desktop's, shown for the field) would cover
+        // the one the pad drives.
+        if (m_boardShown)
+            QGuiApplication::inputMethod()->hide();
     }
     if (m_boardWidget)
         m_boardWidget->refresh();
