@@ -130,11 +130,10 @@ class PadKeyboard(OnTheGame):
                     if char != lower:  # the shift, for one letter
                         steps += ["axis lefttrigger 32767", "axis lefttrigger -32768"]
                     steps += tap("a")
-                pad(*steps)
-                self.display.screenshot(os.path.join(ARTIFACTS, "pad-keyboard-typed.png"))
-                pad(*tap("x"), *tap("start"))
+                pad.at_once(*steps, *tap("x"), *tap("start"))
                 self.assertTrue(host.wait_for_log("the on-screen keyboard closes", 10),
                                 "\n".join(host.run.log[-20:]))
+                self.display.screenshot(os.path.join(ARTIFACTS, "pad-keyboard-typed.png"))
                 time.sleep(0.5)
 
                 texts = [r.fields[1] for r in host.run.records[seen:]
