@@ -1,9 +1,12 @@
 #include "form/gamepad_input.h"
 
+#include "form/onscreen_keyboard_widget.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -132,6 +135,14 @@ GamepadInput::GamepadInput(QWidget* view, const QString& dataFolder, Hooks hooks
         qCDebug(lcPads).noquote() << "the pads' layout is read from" << file.fileName();
     }
     m_translator = std::make_unique<Pad::Translator>(layout, static_cast<Pad::Output&>(*this));
+    m_board =
+        std::make_unique<Pad::OnscreenKeyboard>(layout, static_cast<Pad::BoardOutput&>(*this));
+    if (m_view && m_view->parentWidget())
+        m_boardWidget = new OnscreenKeyboardWidget(
+            m_view, *m_board, [this](int row, int column) { m_board->pressAt(row, column); });
+    // The real keyboard closes the on-screen one, and the real mouse tells that the pad was not
+    // the last to be used.
+    qApp->installEventFilter(this);
     m_timer = new QTimer(this);
     m_timer->setInterval(kPollIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &GamepadInput::poll);
@@ -147,7 +158,11 @@ GamepadInput::GamepadInput(QWidget* view, const QString& dataFolder, Hooks hooks
     m_timer->start();
 }
 
-GamepadInput::~GamepadInput() = default;
+GamepadInput::~GamepadInput()
+{
+    // The widget belongs to the window, and draws the keyboard that goes with this.
+    delete m_boardWidget;
+}
 
 QWidget* GamepadInput::target() const
 {
@@ -165,7 +180,11 @@ void GamepadInput::setSourceOpener(OpenSource open)
 void GamepadInput::poll()
 {
     const bool inFront = m_hooks.inFront && m_hooks.inFront();
-    m_translator->setInFront(inFront);
+    m_board->setInFront(inFront);
+    // While the on-screen keyboard is open the pads drive it alone: the translation lets go of
+    // what it held and only follows where the sticks are, to pick up from there once it closes.
+    const auto suspendWhileOpen = [&] { m_translator->setInFront(inFront && !m_board->isOpen()); };
+    suspendWhileOpen();
     const int interval = inFront ? kPollIntervalMs : kAwayPollIntervalMs;
     if (m_timer->interval() != interval)
         m_timer->setInterval(interval);
@@ -174,22 +193,134 @@ void GamepadInput::poll()
             qCDebug(lcPads).noquote() << "a pad is here:" << QString::fromStdString(event.name);
         else if (event.kind == Pad::Event::Kind::Removed)
             qCDebug(lcPads).noquote() << "a pad went away:" << QString::fromStdString(event.name);
+        // An event the keyboard takes (the one that closes it too) is not the translation's.
+        const bool boardTakes = m_board->isOpen();
+        if (boardTakes || event.kind == Pad::Event::Kind::Removed) {
+            switch (event.kind) {
+            case Pad::Event::Kind::Button:
+                m_board->button(event.pad, event.control, event.down);
+                break;
+            case Pad::Event::Kind::Axis:
+                m_board->axis(event.pad, event.axis, event.value);
+                break;
+            case Pad::Event::Kind::Removed:
+                m_board->padRemoved(event.pad);
+                break;
+            case Pad::Event::Kind::Added:
+                break;
+            }
+        }
         Pad::feed(*m_translator, event);
+        // The keyboard may have closed, or a control of the translation opened it.
+        suspendWhileOpen();
     }
     const qint64 now = m_clock.elapsed();
-    m_translator->advance(static_cast<double>(now - m_lastTick) / 1000.0);
+    const double seconds = static_cast<double>(now - m_lastTick) / 1000.0;
+    m_translator->advance(seconds);
+    m_board->advance(seconds);
     m_lastTick = now;
+}
+
+void GamepadInput::sendKey(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers,
+                           quint32 scanCode, quint32 keysym, const QString& text)
+{
+    QWidget* input = target();
+    if (!input || qtKey == Qt::Key_unknown)
+        return;
+    QKeyEvent event(type, qtKey, modifiers, scanCode, keysym, 0, text);
+    QCoreApplication::sendEvent(input, &event);
 }
 
 void GamepadInput::key(const Pad::KeyPress& key, bool down)
 {
-    QWidget* input = target();
+    m_board->padUsed();
     const KeyStroke stroke = strokeFor(key);
-    if (!input || stroke.qtKey == Qt::Key_unknown)
+    sendKey(down ? QEvent::KeyPress : QEvent::KeyRelease, stroke.qtKey, Qt::NoModifier,
+            stroke.scanCode, stroke.keysym, stroke.text);
+}
+
+void GamepadInput::type(const Pad::Stroke& typed)
+{
+    if (typed.kind == Pad::Stroke::Kind::Text) {
+        // A character no key of the keyboard has comes as a keyboard's compose key gives it:
+        // a key event carrying the text, with the character's own key and keysym and no
+        // physical key. The engine makes it the page's keydown, whose key the player types.
+        const char32_t c = typed.text;
+        const QString text = QString::fromUcs4(&c, 1);
+        const int qtKey = static_cast<int>(QChar::toUpper(c));
+        const quint32 keysym = c < 0x100 ? c : 0x01000000u + c;
+        sendKey(QEvent::KeyPress, qtKey, Qt::NoModifier, 0, keysym, text);
+        sendKey(QEvent::KeyRelease, qtKey, Qt::NoModifier, 0, keysym, text);
         return;
-    QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, stroke.qtKey, Qt::NoModifier,
-                    stroke.scanCode, stroke.keysym, 0, stroke.text);
-    QCoreApplication::sendEvent(input, &event);
+    }
+    KeyStroke stroke = strokeFor(typed.key);
+    if (!typed.shift) {
+        sendKey(QEvent::KeyPress, stroke.qtKey, Qt::NoModifier, stroke.scanCode, stroke.keysym,
+                stroke.text);
+        sendKey(QEvent::KeyRelease, stroke.qtKey, Qt::NoModifier, stroke.scanCode, stroke.keysym,
+                stroke.text);
+        return;
+    }
+    // A capital as the keyboard types it: Shift held around the letter.
+    const KeyStroke shift = strokeFor({Pad::Key::Shift, 0});
+    stroke.text = stroke.text.toUpper();
+    stroke.keysym = stroke.text.isEmpty() ? stroke.keysym : stroke.text.front().unicode();
+    sendKey(QEvent::KeyPress, shift.qtKey, Qt::NoModifier, shift.scanCode, shift.keysym, {});
+    sendKey(QEvent::KeyPress, stroke.qtKey, Qt::ShiftModifier, stroke.scanCode, stroke.keysym,
+            stroke.text);
+    sendKey(QEvent::KeyRelease, stroke.qtKey, Qt::ShiftModifier, stroke.scanCode, stroke.keysym,
+            stroke.text);
+    sendKey(QEvent::KeyRelease, shift.qtKey, Qt::ShiftModifier, shift.scanCode, shift.keysym, {});
+}
+
+void GamepadInput::changed()
+{
+    if (m_board->isOpen() != m_boardShown) {
+        m_boardShown = m_board->isOpen();
+        qCDebug(lcPads) << (m_boardShown ? "the on-screen keyboard opens"
+                                         : "the on-screen keyboard closes");
+        // The compositor's own keyboard (a Wayland desktop's, shown for the field) would cover
+        // the one the pad drives.
+        if (m_boardShown)
+            QGuiApplication::inputMethod()->hide();
+    }
+    if (m_boardWidget)
+        m_boardWidget->refresh();
+}
+
+void GamepadInput::openKeyboard()
+{
+    m_board->padAsked();
+}
+
+void GamepadInput::setTextWanted(bool wanted)
+{
+    qCDebug(lcPads) << (wanted ? "a text field of the movie wants text"
+                               : "no text field of the movie wants text");
+    if (m_board)
+        m_board->setTextWanted(wanted);
+}
+
+bool GamepadInput::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only what the window system delivers: the pads' keys are sent, never delivered; their
+    // clicks are, and are told apart while on their way.
+    if (m_board && event->spontaneous()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            m_board->realKeyUsed();
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+            if (!m_delivering)
+                m_board->realPointerUsed();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void GamepadInput::placePointer()
@@ -212,9 +343,11 @@ void GamepadInput::mouse(QEvent::Type type, Qt::MouseButton button)
     // Through the window system's door, as the mouse's own events come: Qt then keeps the
     // buttons' state and the grab of a press, and the input rules see it on the way.
     const QPointF local = input->mapTo(top, m_pointer.toPoint());
+    m_delivering = true;
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
         window, local, input->mapToGlobal(m_pointer), m_clickHeld ? Qt::LeftButton : Qt::NoButton,
         button, type);
+    m_delivering = false;
 }
 
 void GamepadInput::movePointer(double dx, double dy)
@@ -222,6 +355,7 @@ void GamepadInput::movePointer(double dx, double dy)
     QWidget* input = target();
     if (!input)
         return;
+    m_board->padUsed();
     placePointer();
     const QRectF area(input->rect());
     m_pointer.setX(std::clamp(m_pointer.x() + dx, area.left(), area.right()));
@@ -233,6 +367,7 @@ void GamepadInput::movePointer(double dx, double dy)
 
 void GamepadInput::click(bool down)
 {
+    m_board->padUsed();
     if (!target())
         return;
     placePointer();

@@ -128,6 +128,9 @@ GameSession::StartResult MainWindow::start()
         hooks.switchPresentation = [this] { m_session->switchPresentation(); };
         m_pads = std::make_unique<GamepadInput>(
             m_player->view(), dataFolderPath(QString::fromUtf8(Game::Title)), std::move(hooks));
+        connect(m_player, &WebPlayerControl::textWantedChanged, m_pads.get(),
+                &GamepadInput::setTextWanted);
+        m_pads->setTextWanted(m_player->textWanted());
     }
 #endif
     return result;

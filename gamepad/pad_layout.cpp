@@ -94,6 +94,7 @@ Layout makeDefault()
         layout[control] = press(key);
     layout[Control::RightTrigger] = {Action::Kind::Click, {}};
     layout[Control::RightShoulder] = {Action::Kind::Click, {}};
+    layout[Control::LeftShoulder] = {Action::Kind::Keyboard, {}};
     layout.pointerStick = Stick::Right;
     return layout;
 }
@@ -195,6 +196,8 @@ ReadLayout readLayout(std::string_view text)
             out.layout[*control] = {};
         } else if (sameWord(value, "click")) {
             out.layout[*control] = {Action::Kind::Click, {}};
+        } else if (sameWord(value, "keyboard")) {
+            out.layout[*control] = {Action::Kind::Keyboard, {}};
         } else if (const std::optional<KeyPress> key = keyNamed(value)) {
             out.layout[*control] = {Action::Kind::Press, *key};
         } else {

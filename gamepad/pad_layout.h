@@ -94,8 +94,9 @@ struct Action
     enum class Kind
     {
         Nothing,
-        Press, // a key, held while the control is
-        Click, // the mouse's left button, held while the control is
+        Press,    // a key, held while the control is
+        Click,    // the mouse's left button, held while the control is
+        Keyboard, // opens the on-screen keyboard, and closes it while it is open
     };
     Kind kind = Kind::Nothing;
     KeyPress key;
@@ -125,7 +126,7 @@ struct Layout
 
 /// The layout without a file: d-pad and left stick the arrows, A Space, B Escape, X Enter, Y Tab,
 /// Start Enter, Back Escape, the right stick the pointer, the right trigger and the right
-/// shoulder the left click.
+/// shoulder the left click, the left shoulder the on-screen keyboard.
 const Layout& defaultLayout();
 
 std::string_view controlName(Control control);

@@ -45,6 +45,10 @@ void Translator::apply(const Action& action, bool down)
         else if (!down && m_clickHolds > 0 && --m_clickHolds == 0)
             m_output.click(false);
         return;
+    case Action::Kind::Keyboard:
+        if (down)
+            m_output.openKeyboard();
+        return;
     }
 }
 

@@ -21,6 +21,8 @@ public:
     virtual void movePointer(double dx, double dy) = 0;
     /// Start and Back together: between fullscreen and windowed play.
     virtual void switchPresentation() = 0;
+    /// The control given the on-screen keyboard was pressed.
+    virtual void openKeyboard() {}
 };
 
 enum class Axis

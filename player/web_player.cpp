@@ -92,6 +92,16 @@ void PlayerChannelObject::reportFailure(const QString& kind, const QString& deta
     emit failureReported(kind, detail);
 }
 
+void PlayerChannelObject::setTextWanted(const QVariant& wanted)
+{
+    if (wanted.typeId() != QMetaType::Bool) {
+        qCWarning(lcPlayer) << "the page said whether text is wanted with a"
+                            << wanted.metaType().name() << "instead of a boolean";
+        return;
+    }
+    emit textWanted(wanted.toBool());
+}
+
 PlayerPage::PlayerPage(QWebEngineProfile* profile, QUrl home, QObject* parent)
     : QWebEnginePage(profile, parent), m_home(std::move(home))
 {
@@ -221,6 +231,8 @@ WebPlayerControl::WebPlayerControl(const QString& applicationFolder, QWidget* pa
                     handle(PlayerLife::Event::PageReportedFailure, detail,
                            kind == u"movie" ? Failure::Movie : Failure::Player);
             });
+    connect(m_channelObject, &PlayerChannelObject::textWanted, this,
+            &WebPlayerControl::setTextWanted);
     connect(m_channelObject, &PlayerChannelObject::ready, this,
             [this] { handle(PlayerLife::Event::PageReady); });
     connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
@@ -334,8 +346,18 @@ void WebPlayerControl::setAllowFullScreen(bool allowed)
         handle(PlayerLife::Event::LoadAsked);
 }
 
+void WebPlayerControl::setTextWanted(bool wanted)
+{
+    if (wanted == m_textWanted)
+        return;
+    m_textWanted = wanted;
+    emit textWantedChanged(wanted);
+}
+
 void WebPlayerControl::startLoad()
 {
+    // A new page starts with no field of the movie wanting text, whatever the last one said.
+    setTextWanted(false);
     // The page starts talking within a second or two; half a minute means it never will.
     const PlayerLife::LoadToken load = m_life.load();
     QTimer::singleShot(kStartWithin, this, [this, load] {

@@ -44,6 +44,9 @@ public:
     /// "movie" (the movie could not be played), with the reason; or when the player broke while
     /// the movie ran, kind "broken", and the movie is to start again.
     Q_INVOKABLE void reportFailure(const QString& kind, const QString& detail);
+    /// Called by the page as a text field of the movie gains or loses the keyboard: a boolean,
+    /// anything else is logged and dropped.
+    Q_INVOKABLE void setTextWanted(const QVariant& wanted);
 
 signals:
     void ready();
@@ -52,6 +55,7 @@ signals:
     /// One invocation document for the movie; the page delivers them in order.
     void invoke(const QString& document);
     void commandReceived(const QString& command, const QString& args);
+    void textWanted(bool wanted);
 
 private:
     QString m_config;
@@ -120,12 +124,15 @@ public:
     void place(int left, int top, int width, int height);
 
     QWebEngineView* view() const { return m_view; }
+    /// Whether a text field of the movie has the keyboard, as the page last said.
+    bool textWanted() const { return m_textWanted; }
 
 signals:
     void loadFinished(bool ok);
     /// The game cannot go on; detail says why, for the log. Emitted once. A player that breaks
     /// while the movie plays is reported to the stop handler instead.
     void failed(WebPlayerControl::Failure failure, const QString& detail);
+    void textWantedChanged(bool wanted);
 
 private:
     /// Moves the player's life by an event and carries out what it answers; failure and detail
@@ -138,6 +145,7 @@ private:
     void perform(PlayerLife::Action action, const QString& detail, Failure failure);
     /// Loads the page anew with the current settings, and watches it start.
     void startLoad();
+    void setTextWanted(bool wanted);
 
     AppSchemeHandler* m_scheme = nullptr;
     QWebEngineView* m_view = nullptr;
@@ -150,4 +158,5 @@ private:
     PlayerLife m_life;
     /// Documents sent before the page listens, handed over once it does.
     QStringList m_held;
+    bool m_textWanted = false;
 };

@@ -67,6 +67,8 @@ class Console extends Sprite {
 		input.height = 28;
 		input.width = WIDTH - 2 * MARGIN - 96 - LINK_WIDTH - 8;
 		input.name = "argument";
+		// What the field holds after each change, for whoever tests typing into it.
+		input.addEventListener(flash.events.Event.CHANGE, function(_) channel.send("fieldText", input.text));
 		addChild(input);
 
 		// Not a command: the argument is a link, opened the way any movie opens one.

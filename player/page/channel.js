@@ -1,7 +1,8 @@
 // The page's side of the web channel object "host": the commands the movie raises go out to
 // host.commands in batches, in order; the host's calls into the movie come in as invocation
-// documents on host.invoke and reach the movie in order; and the page's word when the game
-// cannot go on, or the player broke, goes to host.reportFailure, once.
+// documents on host.invoke and reach the movie in order; the page's word when the game
+// cannot go on, or the player broke, goes to host.reportFailure, once; and whether a text
+// field of the movie wants text goes to host.setTextWanted.
 
 const decodeInvocation = window.invocation.decodeInvocation;
 
@@ -40,6 +41,12 @@ export function reportBroken(detail) {
         return;
     brokenReported = true;
     host.reportFailure("broken", detail);
+}
+
+/** Tells the host whether a text field of the movie has the keyboard (true or false). */
+export function tellTextWanted(wanted) {
+    if (host !== null)
+        host.setTextWanted(wanted === true);
 }
 
 /** Whether the movie runs: it has raised its first command. */

@@ -21,6 +21,38 @@ function focusPlayer() {
     player.focus();
 }
 
+// The player asks for a touch device's keyboard its own way: as an editable text field of the
+// movie gains the focus, it focuses a hidden text input in its shadow tree ("virtual-keyboard"),
+// and as the field loses it, hands the focus back to its container. Moving between two fields
+// closes and opens it again, the opening sometimes a task later: the host hears the state once
+// it has held for a moment, not every step.
+const TEXT_WANTED_SETTLE_MS = 40;
+
+/** Tells onChange, true or false, whether a text field of the movie has the keyboard. */
+export function watchTextWanted(element, onChange) {
+    const root = element.shadowRoot;
+    if (root === null)
+        return;
+    let told = false;
+    let timer = null;
+    const settle = () => {
+        timer = null;
+        const active = root.activeElement;
+        const wanted = active !== null && active.id === "virtual-keyboard";
+        if (wanted !== told) {
+            told = wanted;
+            onChange(wanted);
+        }
+    };
+    const changed = () => {
+        if (timer !== null)
+            clearTimeout(timer);
+        timer = setTimeout(settle, TEXT_WANTED_SETTLE_MS);
+    };
+    root.addEventListener("focusin", changed, true);
+    root.addEventListener("focusout", changed, true);
+}
+
 /** Gives the player's element the focus once its movie is loaded. */
 export function focusWhenLoaded(element) {
     element.addEventListener("loadedmetadata", () => setTimeout(focusPlayer, 0), { once: true });

@@ -7,8 +7,8 @@
 import "./console.js";
 import { watchForPanic } from "./broken_watch.js";
 import "./fetch_shim.js";
-import { connectToHost, fail, listenToMovie } from "./channel.js";
-import { focusWhenLoaded, watchKeys } from "./input.js";
+import { connectToHost, fail, listenToMovie, tellTextWanted } from "./channel.js";
+import { focusWhenLoaded, watchKeys, watchTextWanted } from "./input.js";
 import { layCanvas } from "./frames.js";
 
 function start(config) {
@@ -17,6 +17,7 @@ function start(config) {
     player.tabIndex = 0;
     layCanvas(player, config.canvasLayer);
     watchKeys(player);
+    watchTextWanted(player, tellTextWanted);
     document.body.appendChild(player);
     watchForPanic(player);
     listenToMovie(player);

@@ -32,6 +32,11 @@ class Pad:
                 f.write(command + "\n")
             time.sleep(0.08)
 
+    def at_once(self, *commands):
+        """The commands together: the host carries out one at each reading of the pads."""
+        with open(self.path, "a") as f:
+            f.write("".join(command + "\n" for command in commands))
+
 
 class Pads(OnTheGame):
     def heard(self, host, start, expected, timeout=5):

@@ -1,12 +1,16 @@
 // What the tests' host adds to the game as it ships: a test pad among the machine's pads, read
 // through SDL as a pad plugged in is. A test moves it by appending commands to the file that
-// QLMR_TEST_PADS names, one a line (Pad::TestPad::drive), read before each reading of the pads.
+// QLMR_TEST_PADS names, one a line (Pad::TestPad::drive), one carried out before each reading of
+// the pads: SDL reports the pad's state as it finds it, and a press and its release carried out
+// together would be none, however slowly a loaded machine reads.
 
 #include "form/gamepad_input.h"
 #include "tests/fakes/test_pad.h"
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <deque>
+#include <string>
 
 namespace {
 
@@ -22,6 +26,12 @@ public:
     std::vector<Pad::Event> poll() override
     {
         readCommands();
+        if (!m_pending.empty()) {
+            std::string why;
+            if (!m_pad.drive(m_pending.front(), why))
+                qCWarning(lcTestPads).noquote() << "test pad:" << QString::fromStdString(why);
+            m_pending.pop_front();
+        }
         return m_machine->poll();
     }
 
@@ -37,11 +47,9 @@ private:
         if (end < 0)
             return;
         m_offset += end + 1;
-        for (const QByteArray& line : text.left(end).split('\n')) {
-            std::string why;
-            if (!line.trimmed().isEmpty() && !m_pad.drive(line.trimmed().toStdString(), why))
-                qCWarning(lcTestPads).noquote() << "test pad:" << QString::fromStdString(why);
-        }
+        for (const QByteArray& line : text.left(end).split('\n'))
+            if (!line.trimmed().isEmpty())
+                m_pending.push_back(line.trimmed().toStdString());
     }
 
     std::unique_ptr<Pad::Source> m_machine;
@@ -49,6 +57,7 @@ private:
     Pad::TestPad m_pad;
     QString m_commands;
     qint64 m_offset = 0;
+    std::deque<std::string> m_pending;
 };
 
 std::unique_ptr<Pad::Source> openCommandedPads(std::string& why)

@@ -30,6 +30,7 @@ struct Recorder : Pad::Output
         y += dy;
     }
     void switchPresentation() override { seen.push_back("switch"); }
+    void openKeyboard() override { seen.push_back("keyboard"); }
 };
 
 using Lines = std::vector<std::string>;
@@ -44,6 +45,8 @@ TEST(PadLayout, TheFileChangesWhatItNamesAndSkipsWhatItCannotRead)
                                                  "x = q\n"
                                                  "y = none\n"
                                                  "lefttrigger = click\n"
+                                                 "leftshoulder = none\n"
+                                                 "guide = Keyboard\n"
                                                  "pointer = leftstick\n"
                                                  "\n"
                                                  "z = Space\n"
@@ -56,16 +59,18 @@ TEST(PadLayout, TheFileChangesWhatItNamesAndSkipsWhatItCannotRead)
     EXPECT_EQ(read.layout[Control::X], (Action{Action::Kind::Press, {Key::Letter, 'Q'}}));
     EXPECT_EQ(read.layout[Control::Y], Action{});
     EXPECT_EQ(read.layout[Control::LeftTrigger], (Action{Action::Kind::Click, {}}));
+    EXPECT_EQ(read.layout[Control::LeftShoulder], Action{});
+    EXPECT_EQ(read.layout[Control::Guide], (Action{Action::Kind::Keyboard, {}}));
     EXPECT_EQ(read.layout.pointerStick, Pad::Stick::Left);
     // Lines skipped change nothing: Start and the d-pad keep the default.
     EXPECT_EQ(read.layout[Control::Start], Pad::defaultLayout()[Control::Start]);
     EXPECT_EQ(read.layout[Control::DpadUp], Pad::defaultLayout()[Control::DpadUp]);
     EXPECT_EQ(read.skipped,
-              (Lines{"line 9: no control 'z'", "line 10: not \"control = action\": a Space",
-                     "line 11: no key 'Hyper' (for start)",
-                     "line 12: the pointer is moved by leftstick, rightstick or "
+              (Lines{"line 11: no control 'z'", "line 12: not \"control = action\": a Space",
+                     "line 13: no key 'Hyper' (for start)",
+                     "line 14: the pointer is moved by leftstick, rightstick or "
                      "none, not 'both'",
-                     "line 13: no key 'Ü' (for dpup)"}));
+                     "line 15: no key 'Ü' (for dpup)"}));
 }
 
 TEST(PadLayout, EveryNameReadsBackAsItself)
@@ -104,7 +109,10 @@ TEST(PadTranslator, TheDefaultLayoutGivesTheKeysTheMovieKnows)
     pads.button(0, Control::RightShoulder, false);
     pads.axis(0, Axis::RightTrigger, 20000); // still past the release point
     pads.axis(0, Axis::RightTrigger, 0);
-    EXPECT_EQ(out.seen, (Lines{"click down", "click up"}));
+    // The left shoulder asks for the on-screen keyboard as it goes down, once.
+    pads.button(0, Control::LeftShoulder, true);
+    pads.button(0, Control::LeftShoulder, false);
+    EXPECT_EQ(out.seen, (Lines{"click down", "click up", "keyboard"}));
 }
 
 TEST(PadTranslator, TheLeftStickHoldsTheArrowsBeyondItsDeadZone)
