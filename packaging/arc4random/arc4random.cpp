@@ -3,6 +3,8 @@
 // tools/bundle points it at this library instead of at the C library's versioned symbols.
 // Where the system's C library has its own, the dynamic linker finds that one first (the C
 // library is loaded before libevent's own needs), so this runs only where nothing else would.
+// Both carry a version of their own (arc4random.map), so that no other library's calls to its
+// own arc4random (libbsd's) come here.
 //
 // Every byte comes from the kernel's random source, getrandom(2) without flags: it waits until
 // that source is seeded and never hands out weaker bytes. Nothing is kept in the process, so

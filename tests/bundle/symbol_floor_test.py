@@ -179,6 +179,34 @@ class SymbolFloorTest(unittest.TestCase):
             self.assertEqual(run.returncode, 0, run.stderr)
             self.assertRegex(run.stdout, r"^\d+\n$")
 
+    @unittest.skipUnless(ARC4RANDOM, "QLMR_ARC4RANDOM names no built arc4random library")
+    def test_a_library_calling_its_own_arc4random_by_version_keeps_it(self):
+        # As libbsd does (LIBBSD_0.0): its calls must not come to the bundle's library, though
+        # that one is found first.
+        if "libasan" in readelf("-d", ARC4RANDOM):
+            self.skipTest("a sanitized build's library needs the sanitizer's runtime loaded first")
+        folder = self.folder("own")
+        shutil.copy(ARC4RANDOM, os.path.join(folder, "libqlmr_arc4random.so"))
+        script = os.path.join(folder, "own.map")
+        with open(script, "w") as f:
+            f.write("OWN_1 { global: arc4random; own_draw; local: *; };\n")
+        source = os.path.join(folder, "own.cpp")
+        with open(source, "w") as f:
+            f.write('#include <cstdint>\n'
+                    'extern "C" std::uint32_t arc4random() noexcept { return 42; }\n'
+                    'extern "C" std::uint32_t own_draw() { return arc4random(); }\n')
+        compile_("-shared", "-fPIC", "-o", os.path.join(folder, "libown.so"), source,
+                 f"-Wl,--version-script={script}")
+        program = os.path.join(folder, "own")
+        with open(source, "w") as f:
+            f.write('#include <cstdint>\n#include <cstdio>\n'
+                    'extern "C" std::uint32_t own_draw();\n'
+                    'int main() { std::printf("%u\\n", own_draw()); return 0; }\n')
+        compile_("-o", program, source, "-Wl,--no-as-needed", "-Wl,-rpath,$ORIGIN",
+                 os.path.join(folder, "libqlmr_arc4random.so"), os.path.join(folder, "libown.so"))
+        run = subprocess.run([program], capture_output=True, text=True, timeout=30)
+        self.assertEqual((run.returncode, run.stdout), (0, "42\n"), run.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()
