@@ -11,19 +11,19 @@
 // there is no pool to reseed after a fork and no state shared between threads. A caller of
 // arc4random cannot be told of a failure, so the process ends rather than take bytes that are
 // not random.
-#include <sys/random.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/random.h>
 
 #define QLMR_EXPORT __attribute__((visibility("default")))
 
 namespace {
 
-void fill(unsigned char* out, std::size_t size) {
+void fill(unsigned char* out, std::size_t size)
+{
     const int saved = errno;
     while (size > 0) {
         const ssize_t got = getrandom(out, size, 0);
@@ -40,10 +40,11 @@ void fill(unsigned char* out, std::size_t size) {
     errno = saved;
 }
 
-}  // namespace
+} // namespace
 
 // noexcept: the C library's headers of 2.36 and later declare both as not throwing.
-extern "C" QLMR_EXPORT std::uint32_t arc4random() noexcept {
+extern "C" QLMR_EXPORT std::uint32_t arc4random() noexcept
+{
     unsigned char bytes[sizeof(std::uint32_t)];
     fill(bytes, sizeof bytes);
     std::uint32_t value;
@@ -51,6 +52,7 @@ extern "C" QLMR_EXPORT std::uint32_t arc4random() noexcept {
     return value;
 }
 
-extern "C" QLMR_EXPORT void arc4random_buf(void* buffer, std::size_t size) noexcept {
+extern "C" QLMR_EXPORT void arc4random_buf(void* buffer, std::size_t size) noexcept
+{
     fill(static_cast<unsigned char*>(buffer), size);
 }

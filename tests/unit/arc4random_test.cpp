@@ -2,12 +2,6 @@
 // getrandom of this program's own: the library calls getrandom through the dynamic linker, which
 // finds this program's definition before the C library's. The stand-in hands out the bytes 0, 1,
 // 2, ... in order, so a byte skipped, written twice or written past the end shows.
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-#include <sys/random.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -15,14 +9,20 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/random.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 // One answer of the stand-in: so many bytes (it writes no more than were asked for, whatever it
 // says), or -1 with an errno.
-struct Answer {
+struct Answer
+{
     ssize_t result;
     int error;
 };
@@ -33,9 +33,10 @@ std::vector<std::size_t> asked;
 std::vector<unsigned int> flags_asked;
 unsigned char next_byte = 0;
 
-}  // namespace
+} // namespace
 
-extern "C" ssize_t getrandom(void* buffer, std::size_t length, unsigned int flags) {
+extern "C" ssize_t getrandom(void* buffer, std::size_t length, unsigned int flags)
+{
     if (!scripted || script.empty()) {
         return syscall(SYS_getrandom, buffer, length, flags);
     }
@@ -59,9 +60,11 @@ namespace {
 using Word = std::uint32_t (*)();
 using Fill = void (*)(void*, std::size_t);
 
-class Arc4random : public testing::Test {
+class Arc4random : public testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         handle_ = dlopen(QLMR_ARC4RANDOM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
         // Looked up in the library itself: the C library may have functions of these names too.
@@ -74,13 +77,15 @@ protected:
         flags_asked.clear();
         next_byte = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         scripted = false;
         if (handle_) {
             dlclose(handle_);
         }
     }
-    void play(std::deque<Answer> answers) {
+    void play(std::deque<Answer> answers)
+    {
         script = std::move(answers);
         scripted = true;
     }
@@ -90,8 +95,10 @@ protected:
     Fill fill_ = nullptr;
 };
 
-TEST_F(Arc4random, FillsEveryByteInOrderWhateverTheKernelAnswers) {
-    struct Case {
+TEST_F(Arc4random, FillsEveryByteInOrderWhateverTheKernelAnswers)
+{
+    struct Case
+    {
         std::string name;
         std::size_t size;
         std::deque<Answer> answers;
@@ -100,7 +107,10 @@ TEST_F(Arc4random, FillsEveryByteInOrderWhateverTheKernelAnswers) {
     const std::vector<Case> cases = {
         {"one answer", 64, {{64, 0}}, {64}},
         {"short answers", 64, {{3, 0}, {5, 0}, {56, 0}}, {64, 61, 56}},
-        {"interrupted by signals", 64, {{-1, EINTR}, {10, 0}, {-1, EINTR}, {54, 0}}, {64, 64, 54, 54}},
+        {"interrupted by signals",
+         64,
+         {{-1, EINTR}, {10, 0}, {-1, EINTR}, {54, 0}},
+         {64, 64, 54, 54}},
         {"one byte", 1, {{1, 0}}, {1}},
         {"nothing asked for", 0, {}, {}},
     };
@@ -131,7 +141,8 @@ TEST_F(Arc4random, FillsEveryByteInOrderWhateverTheKernelAnswers) {
     }
 }
 
-TEST_F(Arc4random, AWordIsFourBytesOfTheKernel) {
+TEST_F(Arc4random, AWordIsFourBytesOfTheKernel)
+{
     play({{4, 0}});
     const std::uint32_t value = word_();
     scripted = false;
@@ -142,8 +153,10 @@ TEST_F(Arc4random, AWordIsFourBytesOfTheKernel) {
     EXPECT_EQ(asked, std::vector<std::size_t>{4});
 }
 
-TEST_F(Arc4random, EndsTheProcessRatherThanHandOutBytesThatAreNotRandom) {
-    struct Case {
+TEST_F(Arc4random, EndsTheProcessRatherThanHandOutBytesThatAreNotRandom)
+{
+    struct Case
+    {
         std::string name;
         std::deque<Answer> answers;
     };
@@ -178,7 +191,8 @@ TEST_F(Arc4random, EndsTheProcessRatherThanHandOutBytesThatAreNotRandom) {
     }
 }
 
-TEST_F(Arc4random, TheKernelsBytesDifferFromDrawToDraw) {
+TEST_F(Arc4random, TheKernelsBytesDifferFromDrawToDraw)
+{
     // 256 bits each: equal draws from a working source do not happen.
     unsigned char first[32];
     unsigned char second[32];
@@ -192,4 +206,4 @@ TEST_F(Arc4random, TheKernelsBytesDifferFromDrawToDraw) {
     EXPECT_NE(std::count(words.begin(), words.end(), words.front()), 8);
 }
 
-}  // namespace
+} // namespace
