@@ -54,6 +54,25 @@ TEST(SavesWindow, TheLineUnderTheListSaysWhatHoldsFirst)
         {"the folder could not be opened",
          {true, false, Outcome::FolderNotOpened, "/home/p/saves", {}},
          "The saves folder could not be opened: /home/p/saves"},
+        // An export reads the saves only: a game running meanwhile changes nothing of it.
+        {"exported while a game runs",
+         {true, true, Outcome::Exported, "/home/p/s.zip", {}, "3 saves and 4 kept versions."},
+         "Exported to /home/p/s.zip: 3 saves and 4 kept versions."},
+        {"nothing to export",
+         {false, false, Outcome::NotExported, "/home/p/s.zip", {}, "There are no saves yet."},
+         "Nothing was exported: There are no saves yet."},
+        // A refused archive is said whether or not anything was ever kept here.
+        {"an archive refused",
+         {false, false, Outcome::NotImported, "/tmp/x.zip", {}, "\"a/../b\" climbs out"},
+         "/tmp/x.zip was not imported: \"a/../b\" climbs out. Nothing was changed."},
+        {"an import while a game runs",
+         {true, true, Outcome::ImportWhileAGameRuns, {}, {}, {}},
+         "The game is running: close it to import saves, or it would write over them. Nothing "
+         "was changed."},
+        {"imported",
+         {false, true, Outcome::Imported, "/tmp/x.zip", {}, "brought in 2 saves."},
+         "From /tmp/x.zip: brought in 2 saves. Each save replaced is kept below: Restore brings "
+         "it back."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SavesWindow::statusText(c.state), c.text) << c.name;
