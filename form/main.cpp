@@ -112,7 +112,8 @@ int transferSaves(const HostCommandLine& commandLine, int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillmoor"));
     const QString folder = dataFolderPath(QString::fromUtf8(Game::Title));
-    QLoggingCategory::setFilterRules(QStringLiteral("quillmoor.*.info=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("quillmoor.*.info=false\nquillmoor.*.debug=false"));
     DiagnosticsLog::install(folder);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -125,7 +125,9 @@ int importSaves(const QString& dataFolder, const QString& archivePath, bool dryR
     out << "Brought in " << imported.broughtIn.size()
         << (imported.broughtIn.size() == 1 ? " save" : " saves");
     if (imported.versionsAdded > 0)
-        out << "; " << imported.versionsAdded << " kept versions joined the history";
+        out << "; " << imported.versionsAdded
+            << (imported.versionsAdded == 1 ? " kept version" : " kept versions")
+            << " joined the history";
     out << ". Each save replaced is kept: quillmoor --saves brings it back.\n";
     return imported.notBroughtIn.isEmpty() ? Done : NotDone;
 }

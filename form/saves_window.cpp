@@ -79,12 +79,13 @@ public:
         for (const SavesArchive::PlannedSave& save : plan) {
             auto* row = new QTreeWidgetItem(m_list);
             row->setText(0, SavesTransfer::titleOf(save.kind, save.fileName));
-            row->setText(1, save.archiveSize < 0 ? QStringLiteral("kept versions only")
-                                                 : shownSize(save.archiveSize) + u", " +
-                                                       shownTime(save.archiveWrittenAt));
-            row->setText(2, save.hereSize < 0
-                                ? QStringLiteral("none")
-                                : shownSize(save.hereSize) + u", " + shownTime(save.hereWrittenAt));
+            row->setText(1, save.archiveSize < 0
+                                ? QStringLiteral("kept versions only")
+                                : shownSize(save.archiveSize) + QStringLiteral(", ") +
+                                      shownTime(save.archiveWrittenAt));
+            row->setText(2, save.hereSize < 0 ? QStringLiteral("none")
+                                              : shownSize(save.hereSize) + QStringLiteral(", ") +
+                                                    shownTime(save.hereWrittenAt));
             row->setText(3, SavesTransfer::planText(save));
             row->setData(0, FileRole, save.fileName);
             if (save.changes) {
@@ -356,8 +357,12 @@ void SavesWindow::exportSaves()
         say(Outcome::NotExported, archive, exported.message);
         return;
     }
-    QString detail =
-        QStringLiteral("%1 saves and %2 kept versions.").arg(exported.saves).arg(exported.versions);
+    QString detail = QStringLiteral("%1 and %2.")
+                         .arg(exported.saves == 1 ? QStringLiteral("1 save")
+                                                  : QStringLiteral("%1 saves").arg(exported.saves),
+                              exported.versions == 1
+                                  ? QStringLiteral("1 kept version")
+                                  : QStringLiteral("%1 kept versions").arg(exported.versions));
     if (!exported.leftOut.isEmpty())
         detail += QStringLiteral(" Left out: %1.").arg(exported.leftOut.join(QStringLiteral("; ")));
     say(Outcome::Exported, archive, detail);

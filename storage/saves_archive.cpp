@@ -592,10 +592,13 @@ SavesArchive::Exported SavesArchive::exportTo(const QString& archivePath) const
         return exported;
     }
     exported.done = true;
-    exported.message = QStringLiteral("Exported %1 saves and %2 kept versions to %3.")
-                           .arg(exported.saves)
-                           .arg(exported.versions)
-                           .arg(archivePath);
+    exported.message =
+        QStringLiteral("Exported %1 and %2 to %3.")
+            .arg(exported.saves == 1 ? QStringLiteral("1 save")
+                                     : QStringLiteral("%1 saves").arg(exported.saves),
+                 exported.versions == 1 ? QStringLiteral("1 kept version")
+                                        : QStringLiteral("%1 kept versions").arg(exported.versions),
+                 archivePath);
     for (const QString& left : std::as_const(exported.leftOut))
         qCWarning(lcStorage).noquote() << "export: left out" << left;
     qCInfo(lcStorage).noquote() << "export:" << exported.message;

@@ -72,7 +72,7 @@ class MovingSaves(DisplayTestCase):
 
             done = saves_command(here, "--export-saves", archive)
             self.assertEqual(done.returncode, 0, done.stderr)
-            self.assertIn("Exported 4 saves and 1 kept versions", done.stdout)
+            self.assertIn("Exported 4 saves and 1 kept version to", done.stdout)
             # Any archive tool lists it, by names that read well.
             listed = subprocess.run(["unzip", "-l", archive], capture_output=True, text=True,
                                     check=True).stdout
@@ -94,7 +94,7 @@ class MovingSaves(DisplayTestCase):
 
             done = saves_command(there, "--import-saves", archive)
             self.assertEqual(done.returncode, 0, done.stderr)
-            self.assertIn("Brought in 4 saves; 1 kept versions joined the history", done.stdout)
+            self.assertIn("Brought in 4 saves; 1 kept version joined the history", done.stdout)
             self.assertEqual(contents(data_folder(there)), contents(folder))
 
             # Played on there, and back: the save replaced here is kept for Restore.

@@ -37,22 +37,22 @@ TEST(SavesWindow, TheLineUnderTheListSaysWhatHoldsFirst)
         SavesWindow::State state;
         QString text;
     } cases[] = {
-        {"nothing kept", {false, false, Outcome::None, {}, {}}, "No save has been kept yet."},
-        {"nothing done yet", {false, true, Outcome::None, {}, {}}, ""},
+        {"nothing kept", {false, false, Outcome::None, {}, {}, {}}, "No save has been kept yet."},
+        {"nothing done yet", {false, true, Outcome::None, {}, {}, {}}, ""},
         {"brought back",
-         {false, true, Outcome::BroughtBack, "Player AMY", "13/12/2026 22:59:00"},
+         {false, true, Outcome::BroughtBack, "Player AMY", "13/12/2026 22:59:00", {}},
          "Brought back Player AMY as it was on 13/12/2026 22:59:00."},
         // A failure stays said after the list is read again.
         {"not brought back",
-         {false, true, Outcome::NotBroughtBack, {}, {}},
+         {false, true, Outcome::NotBroughtBack, {}, {}, {}},
          "That version could not be brought back; the game's log says why."},
-        {"a game runs", {true, true, Outcome::None, {}, {}}, running},
+        {"a game runs", {true, true, Outcome::None, {}, {}, {}}, running},
         // A game started since the last restore: that it runs matters more.
         {"a game runs after a restore",
-         {true, true, Outcome::BroughtBack, "High scores", "x"},
+         {true, true, Outcome::BroughtBack, "High scores", "x", {}},
          running},
         {"the folder could not be opened",
-         {true, false, Outcome::FolderNotOpened, "/home/p/saves", {}},
+         {true, false, Outcome::FolderNotOpened, "/home/p/saves", {}, {}},
          "The saves folder could not be opened: /home/p/saves"},
         // An export reads the saves only: a game running meanwhile changes nothing of it.
         {"exported while a game runs",
