@@ -108,8 +108,10 @@ QDateTime fromSeconds(qint64 seconds)
 
 QString sizeText(qint64 bytes)
 {
-    return bytes >= 1024 * 1024 ? QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024))
-                                : QStringLiteral("%1 bytes").arg(bytes);
+    // Whole mebibytes for the limits; anything else to the byte, so that one more shows.
+    constexpr qint64 kMiB = 1024 * 1024;
+    return bytes >= kMiB && bytes % kMiB == 0 ? QStringLiteral("%1 MiB").arg(bytes / kMiB)
+                                              : QStringLiteral("%1 bytes").arg(bytes);
 }
 
 int kindOrder(SaveHistory::Kind kind)
@@ -206,7 +208,7 @@ QString placeOf(const QString& path, bool folder, Place& place)
                           : shown + QStringLiteral(" is a file where a folder should be");
         }
         if (!FileHistory::parseVersionName(parts[3].toStdString(), parts[2].toStdString()))
-            return shown + QStringLiteral(" is not named as a kept version of %1 is").arg(parts[2]);
+            return shown + QStringLiteral(" is not named as a kept version of %1").arg(parts[2]);
         if (folder)
             return shown + QStringLiteral(" is a folder where a kept version should be");
         place = {Place::Kind::Version, parts[2], parts[3]};

@@ -608,6 +608,8 @@ TEST_P(HostileArchiveTest, IsRefusedWithItsReasonAndChangesNothing)
     const SavesArchive::Contents contents = SavesArchive::readFile(m_root.path("hostile.zip"));
     EXPECT_FALSE(contents.taken());
     EXPECT_TRUE(contents.refusal.contains(GetParam().says)) << contents.refusal.toStdString();
+    // What a player reads, in the test's report.
+    RecordProperty("refusal", contents.refusal.toStdString());
     EXPECT_TRUE(contents.saves.isEmpty());
     const SavesArchive::Imported imported =
         SavesArchive(here()).bringIn(contents, {"hs.dat", "Alice.xml", "config.dat"});
