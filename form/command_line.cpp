@@ -67,7 +67,13 @@ HostCommandLine HostCommandLine::parse(const QStringList& arguments)
     const QCommandLineOption saves(QStringLiteral("saves"));
     const QCommandLineOption addToMenu(QStringLiteral("add-to-menu"));
     const QCommandLineOption removeFromMenu(QStringLiteral("remove-from-menu"));
-    parser.addOptions({help, version, trace, vars, saves, addToMenu, removeFromMenu});
+    const QCommandLineOption exportSaves(QStringLiteral("export-saves"), QString(),
+                                         QStringLiteral("file"));
+    const QCommandLineOption importSaves(QStringLiteral("import-saves"), QString(),
+                                         QStringLiteral("file"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
+    parser.addOptions({help, version, trace, vars, saves, addToMenu, removeFromMenu, exportSaves,
+                       importSaves, dryRun});
 
     if (!parser.parse(withoutWindowSystemOptions(arguments))) {
         result.action = Action::Refuse;
@@ -94,8 +100,22 @@ HostCommandLine HostCommandLine::parse(const QStringList& arguments)
         result.error = QStringLiteral("--movie-vars was given more than once.");
         return result;
     }
+    if (parser.isSet(dryRun) && !parser.isSet(importSaves)) {
+        result.action = Action::Refuse;
+        result.error = QStringLiteral("--dry-run goes with --import-saves.");
+        return result;
+    }
+    for (const QCommandLineOption* option : {&exportSaves, &importSaves}) {
+        if (parser.values(*option).size() > 1) {
+            result.action = Action::Refuse;
+            result.error =
+                QStringLiteral("--%1 was given more than once.").arg(option->names().constFirst());
+            return result;
+        }
+    }
     // Each of these does one thing and starts no game.
-    const QCommandLineOption* const alone[] = {&saves, &addToMenu, &removeFromMenu};
+    const QCommandLineOption* const alone[] = {&saves, &addToMenu, &removeFromMenu, &exportSaves,
+                                               &importSaves};
     const QCommandLineOption* chosen = nullptr;
     for (const QCommandLineOption* option : alone) {
         if (!parser.isSet(*option))
@@ -120,6 +140,18 @@ HostCommandLine HostCommandLine::parse(const QStringList& arguments)
         result.action = Action::ShowSaves;
         return result;
     }
+    if (parser.isSet(exportSaves) || parser.isSet(importSaves)) {
+        const bool exporting = parser.isSet(exportSaves);
+        result.action = exporting ? Action::ExportSaves : Action::ImportSaves;
+        result.savesArchive = parser.value(exporting ? exportSaves : importSaves);
+        result.dryRun = parser.isSet(dryRun);
+        if (result.savesArchive.isEmpty()) {
+            result.action = Action::Refuse;
+            result.error = QStringLiteral("--%1 needs the archive's file name.")
+                               .arg(exporting ? u"export-saves" : u"import-saves");
+        }
+        return result;
+    }
     result.trace = parser.isSet(trace);
     result.movieParameters = parser.value(vars);
     return result;
@@ -140,9 +172,20 @@ QString HostCommandLine::helpText(const QString& programName)
                "  --movie-vars <query>  FlashVars for the movie, as a query string (a=1&b=2).\n"
                "  --saves               Show the earlier versions of the saves that the game\n"
                "                        keeps, and bring one back (no game starts).\n"
+               "  --export-saves <file> Write every save, with the versions kept of each, into\n"
+               "                        one zip archive, to take to another computer or keep.\n"
+               "  --import-saves <file> Bring the saves of such an archive in. Each save it\n"
+               "                        replaces is kept first: --saves brings it back. Not\n"
+               "                        while a game runs.\n"
+               "  --dry-run             With --import-saves: list each save of the archive\n"
+               "                        beside the one here, and change nothing.\n"
                "  --add-to-menu         The portable game only: put it in your menu, with its\n"
                "                        Saves action and its icons (no game starts).\n"
-               "  --remove-from-menu    Take it out of your menu again (no game starts).\n")
+               "  --remove-from-menu    Take it out of your menu again (no game starts).\n"
+               "\n"
+               "Exit status of --export-saves and --import-saves: 0 done (or listed), 1 not\n"
+               "done (the archive was refused, or a save could not be written; the message\n"
+               "says which), 2 a mistake on the command line, 3 a game is running.\n")
         .arg(programName);
 }
 

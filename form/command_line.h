@@ -12,6 +12,9 @@ struct HostCommandLine
         Play,
         /// The window of the kept versions of the saves, no game.
         ShowSaves,
+        /// The saves written into an archive, or brought in from one (savesArchive); no game.
+        ExportSaves,
+        ImportSaves,
         ShowHelp,
         ShowVersion,
         /// The portable bundle's entry in the user's menu, added or taken away; no game.
@@ -27,6 +30,10 @@ struct HostCommandLine
     bool trace = false;
     /// FlashVars for the movie, as a query string.
     QString movieParameters;
+    /// The archive of --export-saves and --import-saves.
+    QString savesArchive;
+    /// --import-saves only lists what it would do.
+    bool dryRun = false;
 
     /// Reads the arguments (the program's name first). The window system's own options
     /// (-platform NAME, -display NAME, ...) are left to it and pass unread.

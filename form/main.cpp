@@ -3,6 +3,7 @@
 #include "form/host_platform.h"
 #include "form/main_window.h"
 #include "form/message_overlay.h"
+#include "form/saves_transfer.h"
 #include "form/saves_window.h"
 #include "player/app_scheme.h"
 #ifndef Q_OS_WIN
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTextStream>
 #include <QTimer>
 #include <cstdio>
 #include <vector>
@@ -104,6 +106,33 @@ int showSaves(int argc, char* argv[])
     return status;
 }
 
+/// --export-saves and --import-saves: no display, no game; what the storage logs goes to the
+/// game's log, what the player reads to the terminal.
+int transferSaves(const HostCommandLine& commandLine, int argc, char* argv[])
+{
+    HostPlatform::ensureRuntimeFolder();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quillmoor"));
+    const QString folder = dataFolderPath(QString::fromUtf8(Game::Title));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("quillmoor.*.info=false\nquillmoor.*.debug=false"));
+    DiagnosticsLog::install(folder);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    int status = 0;
+    if (commandLine.action == HostCommandLine::Action::ExportSaves) {
+        status = SavesTransfer::exportSaves(folder, commandLine.savesArchive, out, err);
+    } else {
+        SingleInstance instance(SingleInstance::defaultFolder());
+        status = SavesTransfer::importSaves(folder, commandLine.savesArchive, commandLine.dryRun,
+                                            instance, out, err);
+    }
+    out.flush();
+    err.flush();
+    DiagnosticsLog::flushRepeats();
+    return status;
+}
+
 /// --add-to-menu and --remove-from-menu: only a portable bundle has an entry of its own to put
 /// in the menu; a package's is installed with it.
 int changeMenu(HostCommandLine::Action action, const QString& programName)
@@ -156,6 +185,9 @@ int main(int argc, char* argv[])
         return 2;
     case HostCommandLine::Action::ShowSaves:
         return showSaves(argc, argv);
+    case HostCommandLine::Action::ExportSaves:
+    case HostCommandLine::Action::ImportSaves:
+        return transferSaves(commandLine, argc, argv);
     case HostCommandLine::Action::Play:
         break;
     }

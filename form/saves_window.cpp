@@ -1,10 +1,17 @@
 #include "form/saves_window.h"
 
+#include "form/saves_transfer.h"
 #include "game/game_identity.h"
+#include "shell/data_folder.h"
 #include "shell/single_instance.h"
+#include "storage/saves_archive.h"
 
+#include <QDate>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -43,16 +50,85 @@ QString shownTime(const QDateTime& utc)
 
 QString titleOf(const SaveHistory::SavedFile& file)
 {
-    switch (file.kind) {
-    case SaveHistory::Kind::HighScores:
-        return QStringLiteral("High scores");
-    case SaveHistory::Kind::ConfigData:
-        return QStringLiteral("Game settings");
-    case SaveHistory::Kind::Profile:
-        break;
-    }
-    return QStringLiteral("Player %1").arg(file.playerName.toUpper());
+    return SavesTransfer::titleOf(file.kind, file.fileName);
 }
+
+/// The plan of an import beside what is here, a save a row, each with its choice: what the
+/// player sees before anything comes in. Space ticks a row, Enter brings the ticked ones in.
+class ImportPlanDialog : public QDialog
+{
+public:
+    ImportPlanDialog(const QString& archive, const QList<SavesArchive::PlannedSave>& plan,
+                     QWidget* parent)
+        : QDialog(parent)
+    {
+        setWindowTitle(QStringLiteral("Import saves"));
+        resize(760, 380);
+        auto* intro = new QLabel(
+            QStringLiteral("%1 holds these saves. Tick those to bring in: each save they replace "
+                           "here is kept first, and Restore brings it back.")
+                .arg(QDir::toNativeSeparators(archive)),
+            this);
+        intro->setWordWrap(true);
+        m_list = new QTreeWidget(this);
+        m_list->setRootIsDecorated(false);
+        m_list->setColumnCount(4);
+        m_list->setHeaderLabels({QStringLiteral("Save"), QStringLiteral("In the archive"),
+                                 QStringLiteral("Here now"), QStringLiteral("Bringing it in")});
+        m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        for (const SavesArchive::PlannedSave& save : plan) {
+            auto* row = new QTreeWidgetItem(m_list);
+            row->setText(0, SavesTransfer::titleOf(save.kind, save.fileName));
+            row->setText(1, save.archiveSize < 0
+                                ? QStringLiteral("kept versions only")
+                                : shownSize(save.archiveSize) + QStringLiteral(", ") +
+                                      shownTime(save.archiveWrittenAt));
+            row->setText(2, save.hereSize < 0 ? QStringLiteral("none")
+                                              : shownSize(save.hereSize) + QStringLiteral(", ") +
+                                                    shownTime(save.hereWrittenAt));
+            row->setText(3, SavesTransfer::planText(save));
+            row->setData(0, FileRole, save.fileName);
+            if (save.changes) {
+                row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+                row->setCheckState(0, Qt::Checked);
+            } else {
+                row->setFlags(row->flags() & ~Qt::ItemIsEnabled);
+            }
+        }
+        if (m_list->topLevelItemCount() > 0)
+            m_list->setCurrentItem(m_list->topLevelItem(0));
+        auto* buttons = new QDialogButtonBox(this);
+        auto* bringIn =
+            buttons->addButton(QStringLiteral("&Bring in"), QDialogButtonBox::AcceptRole);
+        bringIn->setDefault(true);
+        buttons->addButton(QDialogButtonBox::Cancel);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        const auto updateBringIn = [this, bringIn] { bringIn->setEnabled(!chosen().isEmpty()); };
+        connect(m_list, &QTreeWidget::itemChanged, this, updateBringIn);
+        updateBringIn();
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(intro);
+        layout->addWidget(m_list, 1);
+        layout->addWidget(buttons);
+        m_list->setFocus();
+    }
+
+    /// The file names of the ticked saves.
+    QStringList chosen() const
+    {
+        QStringList names;
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = m_list->topLevelItem(i);
+            if ((row->flags() & Qt::ItemIsUserCheckable) && row->checkState(0) == Qt::Checked)
+                names.append(row->data(0, FileRole).toString());
+        }
+        return names;
+    }
+
+private:
+    QTreeWidget* m_list = nullptr;
+};
 
 } // namespace
 
@@ -65,7 +141,8 @@ SavesWindow::SavesWindow(QString dataFolder, SingleInstance& instance, QWidget* 
 
     auto* intro = new QLabel(QStringLiteral(
         "Each time the game replaces or deletes a save, it keeps the version before. Choose "
-        "one and bring it back with Restore; the save it replaces is kept in turn."));
+        "one and bring it back with Restore; the save it replaces is kept in turn. Export "
+        "writes every save into one archive for another computer; Import brings one in."));
     intro->setWordWrap(true);
 
     m_list = new QTreeWidget(this);
@@ -81,6 +158,10 @@ SavesWindow::SavesWindow(QString dataFolder, SingleInstance& instance, QWidget* 
     m_status->setWordWrap(true);
     m_restore = new QPushButton(QStringLiteral("&Restore"), this);
     connect(m_restore, &QPushButton::clicked, this, &SavesWindow::restoreSelected);
+    auto* exportButton = new QPushButton(QStringLiteral("&Export…"), this);
+    connect(exportButton, &QPushButton::clicked, this, &SavesWindow::exportSaves);
+    auto* importButton = new QPushButton(QStringLiteral("&Import…"), this);
+    connect(importButton, &QPushButton::clicked, this, &SavesWindow::importSaves);
     auto* openFolder = new QPushButton(QStringLiteral("Open saves folder"), this);
     connect(openFolder, &QPushButton::clicked, this, [this] {
         if (QDesktopServices::openUrl(QUrl::fromLocalFile(m_dataFolder)))
@@ -94,6 +175,8 @@ SavesWindow::SavesWindow(QString dataFolder, SingleInstance& instance, QWidget* 
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_restore);
+    buttons->addWidget(exportButton);
+    buttons->addWidget(importButton);
     buttons->addWidget(openFolder);
     buttons->addStretch();
     buttons->addWidget(close);
@@ -138,8 +221,28 @@ QString SavesWindow::summaryOf(const QString& text)
 
 QString SavesWindow::statusText(const State& state)
 {
-    if (state.outcome == Outcome::FolderNotOpened)
+    switch (state.outcome) {
+    case Outcome::FolderNotOpened:
         return QStringLiteral("The saves folder could not be opened: %1").arg(state.save);
+    case Outcome::Exported:
+        return QStringLiteral("Exported to %1: %2").arg(state.save, state.detail);
+    case Outcome::NotExported:
+        return QStringLiteral("Nothing was exported: %1").arg(state.detail);
+    case Outcome::NotImported:
+        return QStringLiteral("%1 was not imported: %2. Nothing was changed.")
+            .arg(state.save, state.detail);
+    case Outcome::ImportWhileAGameRuns:
+        return QStringLiteral("The game is running: close it to import saves, or it would write "
+                              "over them. Nothing was changed.");
+    case Outcome::Imported:
+        return QStringLiteral("From %1: %2 Each save replaced is kept below: Restore brings it "
+                              "back.")
+            .arg(state.save, state.detail);
+    case Outcome::None:
+    case Outcome::BroughtBack:
+    case Outcome::NotBroughtBack:
+        break;
+    }
     if (!state.anyKept)
         return QStringLiteral("No save has been kept yet.");
     if (state.gameRuns)
@@ -150,8 +253,7 @@ QString SavesWindow::statusText(const State& state)
         return QStringLiteral("Brought back %1 as it was on %2.").arg(state.save, state.version);
     case Outcome::NotBroughtBack:
         return QStringLiteral("That version could not be brought back; the game's log says why.");
-    case Outcome::None:
-    case Outcome::FolderNotOpened:
+    default:
         break;
     }
     return QString();
@@ -226,5 +328,84 @@ void SavesWindow::restoreSelected()
     m_state.outcome = restored ? Outcome::BroughtBack : Outcome::NotBroughtBack;
     m_state.save = item->parent() ? item->parent()->text(0) : file;
     m_state.version = item->text(0);
+    refresh();
+}
+
+void SavesWindow::say(Outcome outcome, const QString& archive, const QString& detail)
+{
+    m_state.outcome = outcome;
+    m_state.save = QDir::toNativeSeparators(archive);
+    m_state.detail = detail;
+    m_status->setText(statusText(m_state));
+}
+
+void SavesWindow::exportSaves()
+{
+    QFileDialog dialog(this, QStringLiteral("Export saves to"), QDir::homePath(),
+                       QStringLiteral("Zip archives (*.zip)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("zip"));
+    dialog.selectFile(
+        QStringLiteral("%1 saves %2.zip")
+            .arg(QLatin1StringView(Game::Title), QDate::currentDate().toString(Qt::ISODate)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString archive = dialog.selectedFiles().constFirst();
+    const SavesArchive::Exported exported = SavesArchive(m_dataFolder).exportTo(archive);
+    qCInfo(lcSaves).noquote() << exported.message;
+    if (!exported.done) {
+        say(Outcome::NotExported, archive, exported.message);
+        return;
+    }
+    QString detail = QStringLiteral("%1 and %2.")
+                         .arg(exported.saves == 1 ? QStringLiteral("1 save")
+                                                  : QStringLiteral("%1 saves").arg(exported.saves),
+                              exported.versions == 1
+                                  ? QStringLiteral("1 kept version")
+                                  : QStringLiteral("%1 kept versions").arg(exported.versions));
+    if (!exported.leftOut.isEmpty())
+        detail += QStringLiteral(" Left out: %1.").arg(exported.leftOut.join(QStringLiteral("; ")));
+    say(Outcome::Exported, archive, detail);
+}
+
+void SavesWindow::importSaves()
+{
+    if (m_instance.gameRuns()) {
+        say(Outcome::ImportWhileAGameRuns, QString(), QString());
+        return;
+    }
+    const QString archive = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Import saves from"), QDir::homePath(),
+        QStringLiteral("Archives of saves (*.zip *.tar *.tar.gz *.tgz);;All files (*)"));
+    if (archive.isEmpty())
+        return;
+    const SavesArchive::Contents contents = SavesArchive::readFile(archive);
+    if (!contents.taken()) {
+        qCWarning(lcSaves).noquote() << archive << "was not imported:" << contents.refusal;
+        say(Outcome::NotImported, archive, contents.refusal);
+        return;
+    }
+    const SavesArchive saves(m_dataFolder);
+    ImportPlanDialog plan(archive, saves.plan(contents), this);
+    if (plan.exec() != QDialog::Accepted || plan.chosen().isEmpty())
+        return;
+    // No game may start while the saves come in, and none may have started meanwhile.
+    if (!m_instance.holdWhileNoGameRuns()) {
+        say(Outcome::ImportWhileAGameRuns, archive, QString());
+        refresh();
+        return;
+    }
+    makeSureFolderExists(m_dataFolder);
+    const SavesArchive::Imported imported = saves.bringIn(contents, plan.chosen());
+    m_instance.release();
+    QString detail = QStringLiteral("brought in %1 %2.")
+                         .arg(imported.broughtIn.size())
+                         .arg(imported.broughtIn.size() == 1 ? u"save" : u"saves");
+    if (!imported.notBroughtIn.isEmpty())
+        detail += QStringLiteral(" Not brought in: %1.")
+                      .arg(imported.notBroughtIn.join(QStringLiteral("; ")));
+    m_state.outcome = Outcome::Imported;
+    m_state.save = QDir::toNativeSeparators(archive);
+    m_state.detail = detail;
     refresh();
 }

@@ -356,6 +356,102 @@ void Keeper::discard()
     m_kept.clear();
 }
 
+Outcome addVersions(const std::string& dataFolder, const std::string& fileName,
+                    const std::vector<Arrival>& arrivals, const Limits& limits, int& added,
+                    Notes& problems)
+{
+    added = 0;
+    if (const std::string refusal = fileNameRefusal(fileName); !refusal.empty())
+        return Outcome::refused(fileName + ": " + refusal);
+    const std::string root = dataFolder + '/' + std::string(FolderName);
+    const std::string folder = root + '/' + fileName;
+    for (const std::string& path : {root, folder}) {
+        if (Outcome made = FileSystem::makeFolder(path); !made.done()) {
+            made.reason = path + ": " + made.reason;
+            return made;
+        }
+    }
+    std::vector<Version> here;
+    bool temporaries = false;
+    if (Outcome scanned = scanVersions(folder, fileName, limits, here, temporaries, problems);
+        !scanned.done()) {
+        scanned.reason = folder + ": " + scanned.reason;
+        return scanned;
+    }
+
+    // Both in one list, newest first; an arrival is told by an index past the versions here.
+    struct Candidate
+    {
+        Version version;
+        std::size_t arrival;
+    };
+    constexpr std::size_t kHere = std::size_t(-1);
+    std::vector<Candidate> all;
+    for (const Version& version : here)
+        all.push_back({version, kHere});
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        const std::optional<Stamp> stamp = parseVersionName(arrivals[i].name, fileName);
+        if (!stamp) {
+            problems.push_back(arrivals[i].name + ": not a version of " + fileName);
+            continue;
+        }
+        const bool known = std::any_of(all.begin(), all.end(), [&](const Candidate& candidate) {
+            return candidate.version.stamp.keptAtMs == stamp->keptAtMs &&
+                   candidate.version.stamp.sequence == stamp->sequence &&
+                   candidate.version.stamp.deleted == stamp->deleted;
+        });
+        if (!known)
+            all.push_back(
+                {{arrivals[i].name, *stamp, std::int64_t(arrivals[i].bytes.size()), 0}, i});
+    }
+    std::sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) {
+        return newerFirst(a.version, b.version);
+    });
+
+    // The rule of keeping, with nothing new of its own: the newest stays whatever its size.
+    // What no longer fits goes first, so that the history keeps to its bounds throughout.
+    const int maxVersions = std::max(1, limits.versions);
+    int keptCount = 0;
+    std::int64_t keptBytes = 0;
+    bool pruning = false;
+    std::vector<const Candidate*> toWrite;
+    for (const Candidate& candidate : all) {
+        pruning = pruning || keptCount >= maxVersions ||
+                  (keptCount > 0 && keptBytes + candidate.version.size > limits.bytes);
+        if (!pruning) {
+            ++keptCount;
+            keptBytes += candidate.version.size;
+            if (candidate.arrival != kHere)
+                toWrite.push_back(&candidate);
+            continue;
+        }
+        if (candidate.arrival != kHere)
+            continue;
+        const std::string path = folder + '/' + candidate.version.name;
+        const Outcome removed = FileSystem::pruneFile(path);
+        if (!removed.done() && removed.kind != Outcome::Kind::Missing)
+            problems.push_back(path + ": not pruned: " + removed.reason);
+    }
+    for (const Candidate* candidate : toWrite) {
+        const std::string path = folder + '/' + candidate->version.name;
+        // Only into a free name: whatever stands there was passed over, and is never written
+        // through.
+        EntryStatus taken;
+        if (FileSystem::entryStatus(path, taken).kind != Outcome::Kind::Missing) {
+            problems.push_back(path + ": not written: something else holds its name");
+            continue;
+        }
+        const Outcome written = FileSystem::replaceFile(path, arrivals[candidate->arrival].bytes);
+        if (written.done())
+            ++added;
+        else
+            problems.push_back(path + ": not written: " + written.reason);
+    }
+    if (temporaries)
+        FileSystem::removeStaleTemporaries(folder, problems);
+    return {};
+}
+
 Outcome listFiles(const std::string& dataFolder, std::vector<std::string>& fileNames,
                   Notes& passedOver)
 {

@@ -105,6 +105,23 @@ private:
     Notes m_notes;
 };
 
+/// A version made elsewhere (one an archive of saves brought), by its name there and its bytes.
+struct Arrival
+{
+    std::string name;
+    std::string_view bytes;
+};
+
+/// Adds versions made elsewhere to the history of dataFolder/fileName, as keeping does: the
+/// union of those already there and those arriving is held to the limits, the newest run kept,
+/// so an arrival older than what fits is never written and a version here that no longer fits is
+/// pruned. An arrival whose stamp the history holds already (the same version, come back) is not
+/// written again, nor is one whose name is not a version of fileName's. Each is written whole
+/// and durably or not at all. added counts those written; what went wrong is in problems.
+FileSystem::Outcome addVersions(const std::string& dataFolder, const std::string& fileName,
+                                const std::vector<Arrival>& arrivals, const Limits& limits,
+                                int& added, Notes& problems);
+
 /// The stored files that the history holds a folder for, in the folder's order. Anything else in
 /// it (a file, a link, a hidden name) is passed over, with why. Missing when there is no
 /// history; refused when .history is a link or no folder.

@@ -50,6 +50,13 @@ TEST(CommandLine, MistakesAreRefusedWithTheReason)
         {{"--add-to-menu", "--trace"}, "starts no game"},
         {{"--add-to-menu", "--remove-from-menu"}, "starts no game"},
         {{"--saves", "--remove-from-menu"}, "starts no game"},
+        {{"--export-saves", "a.zip", "--import-saves", "b.zip"}, "starts no game"},
+        {{"--import-saves", "a.zip", "--trace"}, "starts no game"},
+        {{"--import-saves", "a.zip", "--import-saves", "b.zip"}, "more than once"},
+        {{"--export-saves", "a.zip", "--dry-run"}, "--dry-run goes with --import-saves"},
+        {{"--dry-run"}, "--dry-run goes with --import-saves"},
+        {{"--import-saves"}, "Missing value after"},
+        {{"--export-saves="}, "needs the archive's file name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -70,4 +77,35 @@ TEST(CommandLine, VersionIsShownAsTheGameWritesIt)
     EXPECT_EQ(parse({"--add-to-menu"}).action, HostCommandLine::Action::AddToMenu);
     EXPECT_EQ(parse({"--remove-from-menu"}).action, HostCommandLine::Action::RemoveFromMenu);
     EXPECT_TRUE(HostCommandLine::helpText(QStringLiteral("quillmoor")).contains(u"--saves"));
+}
+
+TEST(CommandLine, SavesGoIntoAnArchiveAndComeBackFromOne)
+{
+    const struct
+    {
+        QStringList arguments;
+        HostCommandLine::Action action;
+        const char* archive;
+        bool dryRun;
+    } cases[] = {
+        {{"--export-saves", "my saves.zip"},
+         HostCommandLine::Action::ExportSaves,
+         "my saves.zip",
+         false},
+        {{"--import-saves=/tmp/a.zip"}, HostCommandLine::Action::ImportSaves, "/tmp/a.zip", false},
+        {{"--dry-run", "--import-saves", "a.zip"},
+         HostCommandLine::Action::ImportSaves,
+         "a.zip",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const HostCommandLine line = parse(c.arguments);
+        EXPECT_EQ(line.action, c.action) << line.error.toStdString();
+        EXPECT_EQ(line.savesArchive, QString::fromUtf8(c.archive));
+        EXPECT_EQ(line.dryRun, c.dryRun);
+    }
+    const QString help = HostCommandLine::helpText(QStringLiteral("quillmoor"));
+    for (const char* option : {"--export-saves <file>", "--import-saves <file>", "--dry-run"})
+        EXPECT_TRUE(help.contains(QLatin1StringView(option))) << option;
 }
