@@ -216,7 +216,8 @@ void MainWindow::log(Severity severity, const char* area, const std::string& lin
 
 void MainWindow::showSaveNotice(const std::string& text)
 {
-    m_saveNotice->showText(QString::fromStdString(text), m_gameArea.isEmpty() ? rect() : m_gameArea);
+    m_saveNotice->showText(QString::fromStdString(text),
+                           m_gameArea.isEmpty() ? rect() : m_gameArea);
 }
 
 void MainWindow::hideSaveNotice()

@@ -56,8 +56,7 @@ std::string lastTwoParts(std::string_view path)
     if (last == std::string_view::npos || last == 0)
         return std::string(path);
     const std::size_t before = path.find_last_of("/\\", last - 1);
-    const std::string_view tail =
-        before == std::string_view::npos ? path : path.substr(before + 1);
+    const std::string_view tail = before == std::string_view::npos ? path : path.substr(before + 1);
     std::string parts(tail);
     for (char& c : parts) {
         if (c == '\\')

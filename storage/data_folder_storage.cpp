@@ -49,8 +49,7 @@ std::string DataFolderStorage::LoadLevelData(std::string_view name)
 
 SaveOutcome DataFolderStorage::SaveLevelData(std::string_view name, std::string_view data)
 {
-    return m_profiles ? m_profiles->SaveLevelData(text(name), text(data))
-                      : SaveOutcome::refused();
+    return m_profiles ? m_profiles->SaveLevelData(text(name), text(data)) : SaveOutcome::refused();
 }
 
 SaveOutcome DataFolderStorage::DeletePlayer(std::string_view name)

@@ -344,8 +344,7 @@ SaveOutcome writeBytes(const QString& path, const QByteArray& bytes, History his
 
 } // namespace
 
-SaveOutcome WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd,
-                           History history)
+SaveOutcome WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd, History history)
 {
     QByteArray bytes = StoredText::encode(text);
     if (lineEnd == LineEnd::CrLf)

@@ -44,7 +44,8 @@ public:
     {
         if (failure)
             return *failure;
-        return profiles.erase(std::string(name)) > 0 ? SaveOutcome::wrote() : SaveOutcome::refused();
+        return profiles.erase(std::string(name)) > 0 ? SaveOutcome::wrote()
+                                                     : SaveOutcome::refused();
     }
     std::string ReadHighScores() override { return highScores; }
     SaveOutcome SaveHighScores(std::string_view table) override

@@ -253,12 +253,12 @@ TEST(CauseOfSystemError, TellsAFullDiskAReadOnlyOneAPermissionAndADeviceError)
     };
 #else
     const Case cases[] = {
-        {ENOSPC, SaveCause::DiskFull},     {EDQUOT, SaveCause::DiskFull},
-        {EFBIG, SaveCause::DiskFull},      {EROFS, SaveCause::ReadOnly},
-        {EACCES, SaveCause::NoPermission}, {EPERM, SaveCause::NoPermission},
-        {EIO, SaveCause::DeviceError},     {ENXIO, SaveCause::DeviceError},
+        {ENOSPC, SaveCause::DiskFull},      {EDQUOT, SaveCause::DiskFull},
+        {EFBIG, SaveCause::DiskFull},       {EROFS, SaveCause::ReadOnly},
+        {EACCES, SaveCause::NoPermission},  {EPERM, SaveCause::NoPermission},
+        {EIO, SaveCause::DeviceError},      {ENXIO, SaveCause::DeviceError},
         {ENOENT, SaveCause::FolderMissing}, {ENOTDIR, SaveCause::FolderMissing},
-        {EINVAL, SaveCause::Other},        {0, SaveCause::Other},
+        {EINVAL, SaveCause::Other},         {0, SaveCause::Other},
     };
 #endif
     for (const Case& c : cases) {

@@ -211,8 +211,7 @@ TEST_P(LinkTest, IsFollowedOnlyToAFileInsideTheFolder)
     EXPECT_EQ(read(stored), inside ? QString::fromUtf8(c.readsInside) : neutralAnswer(stored));
     // A link leading out is the request's fault, not the disk's: refused, and no player is told.
     const SaveOutcome written = write(stored, "the movie's text");
-    EXPECT_EQ(written.result,
-              inside ? SaveOutcome::Result::Written : SaveOutcome::Result::Refused);
+    EXPECT_EQ(written.result, inside ? SaveOutcome::Result::Written : SaveOutcome::Result::Refused);
 
     // The link stays as it was made, whichever way it leads.
     EXPECT_EQ(linkText(link), target);
