@@ -62,8 +62,9 @@ struct Outcome
 /// (GetLastError) on Windows. Other for a code that says nothing a player could act on.
 SaveCause causeOfSystemError(long code);
 
-/// The mount point (POSIX) or the drive or share (Windows) that holds path, an existing folder;
-/// empty when it cannot be told.
+/// The mount point (POSIX) or the drive or share (Windows) that holds the folder at path, or
+/// would hold it: a folder that is gone is told by the nearest one above it. Empty when it
+/// cannot be told.
 std::string volumeOf(const std::string& path);
 
 /// Whether the platform's file names ignore letter case: two spellings are then one file.

@@ -650,9 +650,16 @@ SaveCause causeOfSystemError(long code)
 
 std::string volumeOf(const std::string& path)
 {
-    const RealPath resolved(::realpath(path.c_str(), nullptr));
-    if (!resolved)
-        return {};
+    // A folder that is gone is told by the nearest folder above it that is still there.
+    std::string existing = path;
+    RealPath resolved(::realpath(existing.c_str(), nullptr));
+    while (!resolved) {
+        const std::size_t separator = existing.rfind('/');
+        if (separator == std::string::npos || existing == "/")
+            return {};
+        existing = separator == 0 ? "/" : existing.substr(0, separator);
+        resolved.reset(::realpath(existing.c_str(), nullptr));
+    }
     std::string folder = resolved.get();
     struct stat status = {};
     if (::stat(folder.c_str(), &status) != 0)

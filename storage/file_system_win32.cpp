@@ -565,10 +565,12 @@ Outcome addName(const std::string& from, const std::string& to)
 
 SaveCause causeOfSystemError(long code)
 {
+    // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers do not name.
+    constexpr DWORD kDiskQuotaExceeded = 1295;
     switch (DWORD(code)) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
         return SaveCause::DiskFull;
     case ERROR_WRITE_PROTECT:
         return SaveCause::ReadOnly;

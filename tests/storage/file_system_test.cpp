@@ -240,7 +240,7 @@ TEST(CauseOfSystemError, TellsAFullDiskAReadOnlyOneAPermissionAndADeviceError)
     const Case cases[] = {
         {ERROR_DISK_FULL, SaveCause::DiskFull},
         {ERROR_HANDLE_DISK_FULL, SaveCause::DiskFull},
-        {ERROR_DISK_QUOTA_EXCEEDED, SaveCause::DiskFull},
+        {1295 /* ERROR_DISK_QUOTA_EXCEEDED */, SaveCause::DiskFull},
         {ERROR_WRITE_PROTECT, SaveCause::ReadOnly},
         {ERROR_ACCESS_DENIED, SaveCause::NoPermission},
         {ERROR_SHARING_VIOLATION, SaveCause::NoPermission},
@@ -276,7 +276,8 @@ TEST_F(Folder, TheVolumeOfAFolderHoldsIt)
     const std::string folder = utf8(fs::canonical(pathOf(path())));
     const std::string above = utf8(fs::canonical(pathOf(volume)));
     EXPECT_EQ(folder.compare(0, above.size(), above), 0) << folder << " is not on " << volume;
-    EXPECT_EQ(FileSystem::volumeOf(path("no-such-folder")), "");
+    // A data folder that is gone is still somewhere.
+    EXPECT_EQ(FileSystem::volumeOf(path("no-such-folder/below")), volume);
 }
 
 // ---- Names Windows would take for something else -------------------------------------------
