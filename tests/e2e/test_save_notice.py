@@ -144,8 +144,14 @@ class SaveNotice(OnTheGame):
             clicks = [i for i in inputs(host, seen) if i.startswith("mouseDown")]
             self.assertEqual(len(clicks), 1, f"the movie heard {clicks}")
 
-            # Windowed play shows it too.
+            # Windowed play shows it too. The click on the notice took no focus: the keys still
+            # go to the game.
+            seen = len(host.run.records)
             xdotool(self.display.display, "key", "ctrl+Return")
+            self.assertIsNotNone(host.wait_for(
+                lambda r: r.kind == "command" and r.fields[0] == "input"
+                and r.fields[1].startswith("keyDown 13 "), 10, seen),
+                f"the movie heard no Enter: {inputs(host, seen)}")
             window = self.game_window()
             deadline = time.monotonic() + 20
             while window[3] >= self.display.width and time.monotonic() < deadline:
