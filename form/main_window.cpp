@@ -4,6 +4,7 @@
 #include "form/host_platform.h"
 #include "form/message_overlay.h"
 #include "form/player_input_filter.h"
+#include "form/save_notice_bar.h"
 #include "form/window_frame.h"
 #include "game/game_identity.h"
 #include "shell/data_folder.h"
@@ -64,9 +65,16 @@ MainWindow::MainWindow(HostOptions options, SingleInstance& instance, QWidget* p
     m_keepAwakeTimer->setInterval(ScreenSaverControls::KeepAwakeIntervalMs);
     closeOnTerminationSignals();
 
+    m_saveNotice = new SaveNoticeBar(this, [this] {
+        if (m_session)
+            m_session->dismissSaveNotice();
+    });
     m_frame = std::make_unique<WindowFrame>(*this, [this](const QRect& area) {
+        m_gameArea = area;
         if (m_player)
             m_player->place(area.x(), area.y(), area.width(), area.height());
+        if (m_saveNotice->isVisible())
+            m_saveNotice->placeIn(area);
     });
     m_backends = chooseBackends();
     m_session = std::make_unique<GameSession>(
@@ -213,6 +221,17 @@ void MainWindow::log(Severity severity, const char* area, const std::string& lin
         qCWarning(category).noquote() << line.c_str();
     else
         qCDebug(category).noquote() << line.c_str();
+}
+
+void MainWindow::showSaveNotice(const std::string& text)
+{
+    m_saveNotice->showText(QString::fromStdString(text),
+                           m_gameArea.isEmpty() ? rect() : m_gameArea);
+}
+
+void MainWindow::hideSaveNotice()
+{
+    m_saveNotice->hide();
 }
 
 void MainWindow::endAtOnce(int status)

@@ -14,6 +14,7 @@ class AppActivation;
 class GamepadInput;
 class PlayerInputFilter;
 class QElapsedTimer;
+class SaveNoticeBar;
 class QTimer;
 class SingleInstance;
 class WindowFrame;
@@ -72,6 +73,8 @@ private:
     PlayerControl& player() override;
     PlayerWindows& playerWindows() override;
     void log(Severity severity, const char* area, const std::string& line) override;
+    void showSaveNotice(const std::string& text) override;
+    void hideSaveNotice() override;
     void endAtOnce(int status) override;
     void endWithMessage(const std::string& text) override;
 
@@ -100,5 +103,8 @@ private:
     std::unique_ptr<AppActivation> m_activation;
     std::unique_ptr<GamepadInput> m_pads;
     QTimer* m_keepAwakeTimer = nullptr;
+    SaveNoticeBar* m_saveNotice = nullptr;
+    /// Where the game is shown in the window, as last placed.
+    QRect m_gameArea;
     bool m_windowChangePending = false;
 };

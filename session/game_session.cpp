@@ -21,7 +21,9 @@ std::int64_t steadyMilliseconds()
 
 GameSession::GameSession(SessionHost& host, Backends backends, std::string applicationFolder)
     : m_host(host), m_applicationFolder(std::move(applicationFolder)),
-      m_channel(backends.storage,
+      m_storage(backends.storage,
+                [this](SaveKind kind, const SaveOutcome& outcome) { saveHeard(kind, outcome); }),
+      m_channel(m_storage,
                 [this](const std::string& line) {
                     m_host.log(SessionHost::Severity::Warning, "channel", line);
                 }),
@@ -190,6 +192,30 @@ void GameSession::playerFailed()
     // The game is over: hiding the window is no focus change for it.
     m_focus.stop();
     m_screenSaver.restoreUserSetting();
+}
+
+void GameSession::saveHeard(SaveKind kind, const SaveOutcome& outcome)
+{
+    // Every failure gets its line, shown or not: the log folds the repeats.
+    if (outcome.failed())
+        m_host.log(SessionHost::Severity::Warning, "saves", SaveNotice::textFor(kind, outcome));
+    if (m_saveNotice.heard(kind, outcome))
+        showSaveNotice();
+}
+
+void GameSession::dismissSaveNotice()
+{
+    if (m_saveNotice.dismissed())
+        showSaveNotice();
+}
+
+void GameSession::showSaveNotice()
+{
+    const std::string text = m_saveNotice.text();
+    if (text.empty())
+        m_host.hideSaveNotice();
+    else
+        m_host.showSaveNotice(text);
 }
 
 void GameSession::warn(const std::string& line)

@@ -9,7 +9,9 @@
 #include "presentation/display_mode_switch.h"
 #include "presentation/display_modes.h"
 #include "presentation/presentation.h"
+#include "session/save_notice.h"
 #include "session/session_host.h"
+#include "session/watched_storage.h"
 
 #include <cstdint>
 #include <deque>
@@ -89,6 +91,8 @@ public:
     void switchPresentation() { m_presentation.toggle(); }
     /// The game has the focus (pads count only then).
     bool inFront() const { return m_focus.hasFocus(); }
+    /// The player closed the notice of a failed save.
+    void dismissSaveNotice();
 
 private:
     void loadMovie();
@@ -99,11 +103,18 @@ private:
     void movieStopped(const std::string& why);
     void warn(const std::string& line);
     void note(const std::string& line);
+    /// A change of the saves was carried out: a failure is told on the log (and so on standard
+    /// error) and in the notice over the game.
+    void saveHeard(SaveKind kind, const SaveOutcome& outcome);
+    /// The window shows what the notice now says.
+    void showSaveNotice();
 
     SessionHost& m_host;
     /// The player that plays the movie, once the start has assigned it.
     PlayerControl* m_player = nullptr;
     std::string m_applicationFolder;
+    SaveNotice m_saveNotice;
+    WatchedStorage m_storage;
     GameCommandChannel m_channel;
     ScreenSaverControls m_screenSaver;
     DisplayModeSwitch m_modes;

@@ -54,6 +54,12 @@ public:
     /// Ends the program with this status now: no closing step runs, and nothing the game sent
     /// after the current command. Does not return, but for a test.
     virtual void endAtOnce(int status) = 0;
+    /// Shows the player this line over the game, in fullscreen and windowed play alike, in
+    /// place of any shown before: no pile of notices. It takes no focus, no key and no click
+    /// from the movie; a dismiss control on it calls GameSession::dismissSaveNotice.
+    virtual void showSaveNotice(const std::string& text) = 0;
+    /// Takes the notice away, if one is shown.
+    virtual void hideSaveNotice() = 0;
     /// The game cannot go on: once control is back in the event loop, the window goes, the
     /// player reads text in a message (OK only, the game's title as its caption) and the
     /// program ends with status 1. Returns at once.

@@ -30,16 +30,16 @@ void DataFolderStorage::useFolder(std::string_view folder)
 }
 
 // The channel hands nothing on before the folder is known; should it, an empty answer and no
-// write is what a missing folder gives.
+// write (refused: nothing was tried on the disk) is what a missing folder gives.
 
 std::string DataFolderStorage::GetPlayerList()
 {
     return m_profiles ? utf8(m_profiles->GetPlayerList()) : std::string();
 }
 
-bool DataFolderStorage::CreatePlayer(std::string_view name)
+SaveOutcome DataFolderStorage::CreatePlayer(std::string_view name)
 {
-    return m_profiles && m_profiles->CreatePlayer(text(name));
+    return m_profiles ? m_profiles->CreatePlayer(text(name)) : SaveOutcome::refused();
 }
 
 std::string DataFolderStorage::LoadLevelData(std::string_view name)
@@ -47,14 +47,14 @@ std::string DataFolderStorage::LoadLevelData(std::string_view name)
     return m_profiles ? utf8(m_profiles->LoadLevelData(text(name))) : std::string();
 }
 
-bool DataFolderStorage::SaveLevelData(std::string_view name, std::string_view data)
+SaveOutcome DataFolderStorage::SaveLevelData(std::string_view name, std::string_view data)
 {
-    return m_profiles && m_profiles->SaveLevelData(text(name), text(data));
+    return m_profiles ? m_profiles->SaveLevelData(text(name), text(data)) : SaveOutcome::refused();
 }
 
-bool DataFolderStorage::DeletePlayer(std::string_view name)
+SaveOutcome DataFolderStorage::DeletePlayer(std::string_view name)
 {
-    return m_profiles && m_profiles->DeletePlayer(text(name));
+    return m_profiles ? m_profiles->DeletePlayer(text(name)) : SaveOutcome::refused();
 }
 
 std::string DataFolderStorage::ReadHighScores()
@@ -62,9 +62,9 @@ std::string DataFolderStorage::ReadHighScores()
     return m_documents ? utf8(m_documents->ReadHighScores()) : std::string();
 }
 
-bool DataFolderStorage::SaveHighScores(std::string_view table)
+SaveOutcome DataFolderStorage::SaveHighScores(std::string_view table)
 {
-    return m_documents && m_documents->SaveHighScores(text(table));
+    return m_documents ? m_documents->SaveHighScores(text(table)) : SaveOutcome::refused();
 }
 
 std::string DataFolderStorage::ReadConfigData()
@@ -72,7 +72,7 @@ std::string DataFolderStorage::ReadConfigData()
     return m_documents ? utf8(m_documents->ReadConfigData()) : std::string();
 }
 
-bool DataFolderStorage::WriteConfigData(std::string_view data)
+SaveOutcome DataFolderStorage::WriteConfigData(std::string_view data)
 {
-    return m_documents && m_documents->WriteConfigData(text(data));
+    return m_documents ? m_documents->WriteConfigData(text(data)) : SaveOutcome::refused();
 }

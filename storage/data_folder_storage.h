@@ -15,14 +15,14 @@ public:
     void useFolder(std::string_view folder) override;
 
     std::string GetPlayerList() override;
-    bool CreatePlayer(std::string_view name) override;
+    SaveOutcome CreatePlayer(std::string_view name) override;
     std::string LoadLevelData(std::string_view name) override;
-    bool SaveLevelData(std::string_view name, std::string_view data) override;
-    bool DeletePlayer(std::string_view name) override;
+    SaveOutcome SaveLevelData(std::string_view name, std::string_view data) override;
+    SaveOutcome DeletePlayer(std::string_view name) override;
     std::string ReadHighScores() override;
-    bool SaveHighScores(std::string_view table) override;
+    SaveOutcome SaveHighScores(std::string_view table) override;
     std::string ReadConfigData() override;
-    bool WriteConfigData(std::string_view data) override;
+    SaveOutcome WriteConfigData(std::string_view data) override;
 
 private:
     std::unique_ptr<ProfileStore> m_profiles;

@@ -305,7 +305,19 @@ void logHistory(const QString& path, const std::optional<FileHistory::Keeper>& k
             << "history of " << path << ": " << qUtf8Printable(fromNative(note));
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes, History history)
+/// What a change that was not done tells its caller. A request that was itself refused (a link
+/// leading out, a name the platform would misread) is no fault of the disk; anything else is a
+/// failure, with the folder and the volume that would not take it.
+SaveOutcome notDone(const QString& path, const FileSystem::Outcome& outcome)
+{
+    if (outcome.kind == FileSystem::Outcome::Kind::Refused && outcome.cause == SaveCause::None)
+        return SaveOutcome::refused();
+    const std::string folder = native(splitPath(path).folder);
+    return SaveOutcome::failedBy(outcome.cause, FromNativePath(folder).toStdString(),
+                                 FromNativePath(FileSystem::volumeOf(folder)).toStdString());
+}
+
+SaveOutcome writeBytes(const QString& path, const QByteArray& bytes, History history)
 {
     // A document that could not be read back is not stored: the save it would replace stays
     // loadable.
@@ -313,7 +325,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes, History history)
         qCWarning(lcStorage) << "not writing" << path << ": its" << bytes.size()
                              << "bytes exceed the limit of" << MaxDocumentBytes
                              << "that can be read back; the old content is kept";
-        return false;
+        return SaveOutcome::refused();
     }
     std::optional<FileHistory::Keeper> keeper = keeperFor(path, history, false);
     const FileSystem::Outcome outcome = FileSystem::replaceFile(
@@ -324,15 +336,15 @@ bool writeBytes(const QString& path, const QByteArray& bytes, History history)
         qCWarning(lcStorage).nospace()
             << "not writing " << path << ": " << qUtf8Printable(reasonOf(outcome))
             << "; its old content is untouched";
-        return false;
+        return notDone(path, outcome);
     }
     logNote(path, outcome);
-    return true;
+    return SaveOutcome::wrote();
 }
 
 } // namespace
 
-bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd, History history)
+SaveOutcome WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd, History history)
 {
     QByteArray bytes = StoredText::encode(text);
     if (lineEnd == LineEnd::CrLf)
@@ -340,12 +352,12 @@ bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd, Hist
     return writeBytes(path, bytes, history);
 }
 
-bool WriteWholeBytes(const QString& path, QByteArrayView bytes, History history)
+SaveOutcome WriteWholeBytes(const QString& path, QByteArrayView bytes, History history)
 {
     return writeBytes(path, bytes.toByteArray(), history);
 }
 
-bool DeleteFile(const QString& path, History history)
+SaveOutcome DeleteFile(const QString& path, History history)
 {
     std::optional<FileHistory::Keeper> keeper = keeperFor(path, history, true);
     const FileSystem::Outcome outcome =
@@ -353,15 +365,15 @@ bool DeleteFile(const QString& path, History history)
     logHistory(path, keeper, outcome);
     if (outcome.kind == FileSystem::Outcome::Kind::Missing) {
         qCInfo(lcStorage) << "nothing to delete:" << path << "does not exist";
-        return false;
+        return SaveOutcome::refused();
     }
     if (!outcome.done()) {
         qCWarning(lcStorage).nospace()
             << "not deleting " << path << ": " << qUtf8Printable(reasonOf(outcome));
-        return false;
+        return notDone(path, outcome);
     }
     logNote(path, outcome);
-    return true;
+    return SaveOutcome::wrote();
 }
 
 QString FindFileIgnoringCase(const QString& folder, const QString& fileName)

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "bridge/save_outcome.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <string>
 
-/// The host's small file-system toolkit. No call throws or reports an error to its caller:
-/// a refusal of the file system gives a neutral result and a reason logged under lcStorage.
+/// The host's small file-system toolkit. No call throws: a refusal of the file system gives a
+/// neutral result and a reason logged under lcStorage; a change answers with its SaveOutcome,
+/// whose cause, folder and volume say why and where a failed one could not be stored.
 ///
 /// A stored file is the entry of its name in its folder. When that entry is a link, the file it
 /// finally leads to stands in for it only while it lies inside that folder (its subfolders
@@ -55,20 +58,22 @@ enum class History
 /// Replaces the file's whole content with text (and the line end), atomically and durably:
 /// after a crash or a failure the file holds either its old content or the new one. A link that
 /// stays inside the folder is kept and the file it leads to replaced. The replacement keeps
-/// the old file's permission bits (never set-id or sticky bits). False, logged, and nothing
-/// changed, on failure, for a link leading out or nowhere, and for a file without the owner's
-/// write permission.
-bool WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd = LineEnd::None,
-                    History history = History::Off);
+/// the old file's permission bits (never set-id or sticky bits). Logged, and nothing changed,
+/// when not written: refused for a link leading out or nowhere and for content too large to be
+/// read back; failed when the system would not (a full disk, say) and for a file without the
+/// owner's write permission.
+SaveOutcome WriteWholeFile(const QString& path, QStringView text, LineEnd lineEnd = LineEnd::None,
+                           History history = History::Off);
 
 /// As WriteWholeFile, with bytes stored as they are: a kept version goes back unchanged, in
 /// whatever encoding it was written.
-bool WriteWholeBytes(const QString& path, QByteArrayView bytes, History history = History::Off);
+SaveOutcome WriteWholeBytes(const QString& path, QByteArrayView bytes,
+                            History history = History::Off);
 
-/// Deletes the file durably; a link is removed, never the file it leads to. False, logged, when
-/// there was none, it is read-only (no write permission for its owner) or it could not be
-/// deleted.
-bool DeleteFile(const QString& path, History history = History::Off);
+/// Deletes the file durably; a link is removed, never the file it leads to. Logged when not
+/// deleted: refused when there was none, failed when it is read-only (no write permission for
+/// its owner) or the system would not delete it.
+SaveOutcome DeleteFile(const QString& path, History history = History::Off);
 
 /// The name of the entry of folder (not a folder itself) that is fileName regardless of letter
 /// case: fileName itself when it exists, else the lowest in byte order of those whose

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bridge/save_outcome.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,12 +37,35 @@ struct Outcome
     /// Why, in words for the log. When done, a note worth logging or empty (a replacement
     /// that stands but whose folder could not be flushed, say).
     std::string reason;
+    /// Why, as a value: the system's error for a failure (or a folder missing), a read-only
+    /// file or a folder in the file's place for a refusal. None where the request itself was
+    /// refused (a link leading out, a name the platform would misread): that is no fault of
+    /// the disk.
+    SaveCause cause = SaveCause::None;
 
     bool done() const { return kind == Kind::Done; }
-    static Outcome missing(std::string why) { return {Kind::Missing, std::move(why)}; }
-    static Outcome refused(std::string why) { return {Kind::Refused, std::move(why)}; }
-    static Outcome failed(std::string why) { return {Kind::Failed, std::move(why)}; }
+    static Outcome missing(std::string why, SaveCause cause = SaveCause::FolderMissing)
+    {
+        return {Kind::Missing, std::move(why), cause};
+    }
+    static Outcome refused(std::string why, SaveCause cause = SaveCause::None)
+    {
+        return {Kind::Refused, std::move(why), cause};
+    }
+    static Outcome failed(std::string why, SaveCause cause = SaveCause::Other)
+    {
+        return {Kind::Failed, std::move(why), cause};
+    }
 };
+
+/// The cause behind one of the platform's error codes: errno on POSIX, a Win32 error code
+/// (GetLastError) on Windows. Other for a code that says nothing a player could act on.
+SaveCause causeOfSystemError(long code);
+
+/// The mount point (POSIX) or the drive or share (Windows) that holds the folder at path, or
+/// would hold it: a folder that is gone is told by the nearest one above it. Empty when it
+/// cannot be told.
+std::string volumeOf(const std::string& path);
 
 /// Whether the platform's file names ignore letter case: two spellings are then one file.
 extern const bool NamesIgnoreCase;

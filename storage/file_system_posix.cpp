@@ -37,8 +37,17 @@ std::string errorText(int error)
 Outcome fromErrno(int error, const std::string& what)
 {
     if (error == ENOENT || error == ENOTDIR)
-        return Outcome::missing(what + ": " + errorText(error));
-    return Outcome::failed(what + ": " + errorText(error));
+        return Outcome::missing(what + ": " + errorText(error), causeOfSystemError(error));
+    return Outcome::failed(what + ": " + errorText(error), causeOfSystemError(error));
+}
+
+/// The owner's write bit is off: the user's word that the file stays as it is.
+Outcome readOnlyRefusal(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%o", unsigned(mode & 07777));
+    return Outcome::refused(std::string("it is read-only (mode ") + text + ")",
+                            SaveCause::ReadOnly);
 }
 
 /// The folder part of a path ("." when there is none) and the bare name after it.
@@ -356,29 +365,29 @@ Outcome replaceFile(const std::string& path, std::string_view bytes, KeepOld* ke
         folder.reset(openFolder(entry.folder));
         if (folder.get() < 0)
             return Outcome::failed("the folder " + entry.folder +
-                                   " it leads to cannot be opened: " + errorText(errno));
+                                       " it leads to cannot be opened: " + errorText(errno),
+                                   causeOfSystemError(errno));
         targetExists = statEntry(folder.get(), entry.name, &target);
     }
     if (targetExists && S_ISDIR(target.st_mode))
-        return Outcome::refused("a folder stands in its place");
+        return Outcome::refused("a folder stands in its place", SaveCause::FolderMissing);
     // Checked on the mode bits, not with access(): the owner's write bit is the user's word
     // that the file stays as it is, even for a host that runs with the rights to override it.
-    if (targetExists && S_ISREG(target.st_mode) && (target.st_mode & S_IWUSR) == 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%o", unsigned(target.st_mode & 07777));
-        return Outcome::refused(std::string("it is read-only (mode ") + mode + ")");
-    }
+    if (targetExists && S_ISREG(target.st_mode) && (target.st_mode & S_IWUSR) == 0)
+        return readOnlyRefusal(target.st_mode);
 
     std::string temporary;
     FileDescriptor fd(createTemporary(folder.get(), &temporary));
     if (fd.get() < 0)
-        return Outcome::failed("no temporary file in " + entry.folder + ": " + errorText(errno));
+        return Outcome::failed("no temporary file in " + entry.folder + ": " + errorText(errno),
+                               causeOfSystemError(errno));
     const auto fail = [&](const char* step) {
         const int error = errno;
         if (fd.get() >= 0)
             fd.close();
         ::unlinkat(folder.get(), temporary.c_str(), 0);
-        return Outcome::failed(std::string(step) + " failed: " + errorText(error));
+        return Outcome::failed(std::string(step) + " failed: " + errorText(error),
+                               causeOfSystemError(error));
     };
 
     if (targetExists) {
@@ -427,11 +436,8 @@ Outcome deleteEntry(const std::string& path, KeepOld* keepOld, bool flush)
         return fromErrno(errno, "it cannot be found");
     if (S_ISDIR(status.st_mode))
         return Outcome::refused("it is a folder");
-    if (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%o", unsigned(status.st_mode & 07777));
-        return Outcome::refused(std::string("it is read-only (mode ") + mode + ")");
-    }
+    if (S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0)
+        return readOnlyRefusal(status.st_mode);
     // What a link inside the folder leads to stays, but the player loses it from sight all the
     // same: it is kept as the deleted file's last version. A link leading out keeps nothing.
     std::string content;
@@ -452,7 +458,8 @@ Outcome deleteEntry(const std::string& path, KeepOld* keepOld, bool flush)
         const int error = errno;
         if (!content.empty())
             keepOld->discard();
-        return Outcome::failed("it cannot be deleted: " + errorText(error));
+        return Outcome::failed("it cannot be deleted: " + errorText(error),
+                               causeOfSystemError(error));
     }
     return flush ? syncFolder(folder.get()) : Outcome{};
 }
@@ -537,12 +544,13 @@ Outcome copyAs(const std::string& from, const std::string& to)
     std::string temporary;
     FileDescriptor fd(createTemporary(folder.get(), &temporary));
     if (fd.get() < 0)
-        return Outcome::failed("no temporary file in " + split.folder + ": " + errorText(errno));
+        return Outcome::failed("no temporary file in " + split.folder + ": " + errorText(errno),
+                               causeOfSystemError(errno));
     const auto fail = [&](const std::string& step, int error) {
         if (fd.get() >= 0)
             fd.close();
         ::unlinkat(folder.get(), temporary.c_str(), 0);
-        return Outcome::failed(step + " failed: " + errorText(error));
+        return Outcome::failed(step + " failed: " + errorText(error), causeOfSystemError(error));
     };
     std::string buffer(std::size_t{1} << 16, '\0');
     for (;;) {
@@ -608,6 +616,64 @@ Outcome addName(const std::string& from, const std::string& to)
     if (error == ENOENT || error == ENOTDIR)
         return fromErrno(error, "it cannot be linked");
     return copyInsteadOfLink(errorText(error), [&] { return copyAs(from, to); });
+}
+
+SaveCause causeOfSystemError(long code)
+{
+    switch (code) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG:
+        return SaveCause::DiskFull;
+    case EROFS:
+        return SaveCause::ReadOnly;
+    case EACCES:
+    case EPERM:
+        return SaveCause::NoPermission;
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+#ifdef EREMOTEIO
+    case EREMOTEIO:
+#endif
+        return SaveCause::DeviceError;
+    case ENOENT:
+    case ENOTDIR:
+    case ESTALE:
+        return SaveCause::FolderMissing;
+    default:
+        return SaveCause::Other;
+    }
+}
+
+std::string volumeOf(const std::string& path)
+{
+    // A folder that is gone is told by the nearest folder above it that is still there.
+    std::string existing = path;
+    RealPath resolved(::realpath(existing.c_str(), nullptr));
+    while (!resolved) {
+        const std::size_t separator = existing.rfind('/');
+        if (separator == std::string::npos || existing == "/")
+            return {};
+        existing = separator == 0 ? "/" : existing.substr(0, separator);
+        resolved.reset(::realpath(existing.c_str(), nullptr));
+    }
+    std::string folder = resolved.get();
+    struct stat status = {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return {};
+    // Up the folders while the parent lies on the same device: the last one is the mount point.
+    while (folder != "/") {
+        const std::size_t separator = folder.rfind('/');
+        const std::string parent = separator == 0 ? "/" : folder.substr(0, separator);
+        struct stat above = {};
+        if (::stat(parent.c_str(), &above) != 0 || above.st_dev != status.st_dev)
+            break;
+        folder = parent;
+    }
+    return folder;
 }
 
 std::uint64_t currentProcessId()

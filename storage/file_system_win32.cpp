@@ -7,6 +7,7 @@
 #include "storage/file_system_shared.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <windows.h>
 
 namespace FileSystem {
@@ -71,8 +72,8 @@ bool isMissingError(DWORD error)
 Outcome fromError(DWORD error, const std::string& what)
 {
     if (isMissingError(error))
-        return Outcome::missing(what + ": " + errorText(error));
-    return Outcome::failed(what + ": " + errorText(error));
+        return Outcome::missing(what + ": " + errorText(error), causeOfSystemError(long(error)));
+    return Outcome::failed(what + ": " + errorText(error), causeOfSystemError(long(error)));
 }
 
 /// Closes a handle on every way out.
@@ -196,7 +197,7 @@ const char* const kLinkRefusal = "it is a link (a reparse point), which is not f
 
 Outcome readOnlyRefusal()
 {
-    return Outcome::refused("it is read-only");
+    return Outcome::refused("it is read-only", SaveCause::ReadOnly);
 }
 
 } // namespace
@@ -337,7 +338,7 @@ Outcome replaceFile(const std::string& path, std::string_view bytes, KeepOld* ke
             if (isLink(data.dwFileAttributes))
                 return Outcome::refused(kLinkRefusal);
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                return Outcome::refused("a folder stands in its place");
+                return Outcome::refused("a folder stands in its place", SaveCause::FolderMissing);
             if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
                 return readOnlyRefusal();
             destination = target.fullFolder + data.cFileName;
@@ -369,7 +370,8 @@ Outcome replaceFile(const std::string& path, std::string_view bytes, KeepOld* ke
         if (file.valid())
             file.close();
         DeleteFileW(temporary.c_str());
-        return Outcome::failed(std::string(step) + " failed: " + errorText(error));
+        return Outcome::failed(std::string(step) + " failed: " + errorText(error),
+                               causeOfSystemError(long(error)));
     };
 
     std::size_t written = 0;
@@ -509,7 +511,8 @@ Outcome copyAs(const SystemPath& from, const SystemPath& to)
         if (file.valid())
             file.close();
         DeleteFileW(temporary.c_str());
-        return Outcome::failed(std::string(step) + " failed: " + errorText(error));
+        return Outcome::failed(std::string(step) + " failed: " + errorText(error),
+                               causeOfSystemError(long(error)));
     };
     std::string buffer(std::size_t{1} << 16, '\0');
     for (;;) {
@@ -558,6 +561,51 @@ Outcome addName(const std::string& from, const std::string& to)
     if (isMissingError(error))
         return fromError(error, "it cannot be linked");
     return copyInsteadOfLink(errorText(error), [&] { return copyAs(source, target); });
+}
+
+SaveCause causeOfSystemError(long code)
+{
+    // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers do not name.
+    constexpr DWORD kDiskQuotaExceeded = 1295;
+    switch (DWORD(code)) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case kDiskQuotaExceeded:
+        return SaveCause::DiskFull;
+    case ERROR_WRITE_PROTECT:
+        return SaveCause::ReadOnly;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return SaveCause::NoPermission;
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE:
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_GEN_FAILURE:
+    case ERROR_SECTOR_NOT_FOUND:
+        return SaveCause::DeviceError;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return SaveCause::FolderMissing;
+    default:
+        return SaveCause::Other;
+    }
+}
+
+std::string volumeOf(const std::string& path)
+{
+    std::wstring wide;
+    if (!toWide(path, wide))
+        return {};
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    std::wstring volume(MAX_PATH + 1, L'\0');
+    if (!GetVolumePathNameW(wide.c_str(), volume.data(), DWORD(volume.size())))
+        return {};
+    volume.resize(std::wcslen(volume.c_str()));
+    return toUtf8(volume.data(), int(volume.size()));
 }
 
 std::uint64_t currentProcessId()

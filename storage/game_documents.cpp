@@ -42,7 +42,7 @@ QString GameDocuments::readDocument(const QString& fileName, qsizetype minLength
     return text;
 }
 
-bool GameDocuments::writeDocument(const QString& fileName, const QString& text)
+SaveOutcome GameDocuments::writeDocument(const QString& fileName, const QString& text)
 {
     return FileHandler::WriteWholeFile(documentPath(fileName), text, FileHandler::LineEnd::CrLf,
                                        FileHandler::History::Keep);
@@ -53,7 +53,7 @@ QString GameDocuments::ReadHighScores() const
     return readDocument(HighScoresFileName, kMinHighScoresLength, DefaultHighScores);
 }
 
-bool GameDocuments::SaveHighScores(const QString& table)
+SaveOutcome GameDocuments::SaveHighScores(const QString& table)
 {
     return writeDocument(HighScoresFileName, table);
 }
@@ -63,7 +63,7 @@ QString GameDocuments::ReadConfigData() const
     return readDocument(ConfigDataFileName, kMinConfigDataLength, DefaultConfigData);
 }
 
-bool GameDocuments::WriteConfigData(const QString& data)
+SaveOutcome GameDocuments::WriteConfigData(const QString& data)
 {
     return writeDocument(ConfigDataFileName, data);
 }
@@ -71,11 +71,13 @@ bool GameDocuments::WriteConfigData(const QString& data)
 bool GameDocuments::RestoreHighScores(const QByteArray& stored)
 {
     return FileHandler::WriteWholeBytes(documentPath(HighScoresFileName), stored,
-                                        FileHandler::History::Keep);
+                                        FileHandler::History::Keep)
+        .written();
 }
 
 bool GameDocuments::RestoreConfigData(const QByteArray& stored)
 {
     return FileHandler::WriteWholeBytes(documentPath(ConfigDataFileName), stored,
-                                        FileHandler::History::Keep);
+                                        FileHandler::History::Keep)
+        .written();
 }

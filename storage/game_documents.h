@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bridge/save_outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,9 +19,9 @@ public:
     static const QString ConfigDataFileName;
 
     QString ReadHighScores() const;
-    bool SaveHighScores(const QString& table);
+    SaveOutcome SaveHighScores(const QString& table);
     QString ReadConfigData() const;
-    bool WriteConfigData(const QString& data);
+    SaveOutcome WriteConfigData(const QString& data);
 
     /// Put stored bytes back as the document, unchanged: for a version out of the history
     /// (SaveHistory). Every change keeps the content it replaces in the data folder's history.
@@ -33,7 +35,7 @@ private:
     QString readDocument(const QString& fileName, qsizetype minLength,
                          const QString& fallback) const;
     /// Replaces the document with text and a line end.
-    bool writeDocument(const QString& fileName, const QString& text);
+    SaveOutcome writeDocument(const QString& fileName, const QString& text);
 
     QString m_saveFolder;
 };

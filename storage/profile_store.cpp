@@ -82,12 +82,13 @@ std::optional<QString> ProfileStore::profilePath(const QString& name, const char
     return m_saveFolder + u'/' + fileName;
 }
 
-bool ProfileStore::CreatePlayer(const QString& name)
+SaveOutcome ProfileStore::CreatePlayer(const QString& name)
 {
     const std::optional<QString> path = profilePath(name, "CreatePlayer");
+    if (!path)
+        return SaveOutcome::refused();
     // An existing profile is emptied on purpose: the game starts a player over this way.
-    return path &&
-           FileHandler::WriteWholeFile(*path, QStringView(), FileHandler::LineEnd::None, kHistory);
+    return FileHandler::WriteWholeFile(*path, QStringView(), FileHandler::LineEnd::None, kHistory);
 }
 
 QString ProfileStore::LoadLevelData(const QString& name) const
@@ -96,22 +97,24 @@ QString ProfileStore::LoadLevelData(const QString& name) const
     return path ? FileHandler::ReadWholeFile(*path) : QString();
 }
 
-bool ProfileStore::SaveLevelData(const QString& name, const QString& data)
+SaveOutcome ProfileStore::SaveLevelData(const QString& name, const QString& data)
 {
     const std::optional<QString> path = profilePath(name, "SaveLevelData");
     if (!path)
-        return false;
+        return SaveOutcome::refused();
     return FileHandler::WriteWholeFile(*path, data, FileHandler::LineEnd::CrLf, kHistory);
 }
 
-bool ProfileStore::DeletePlayer(const QString& name)
+SaveOutcome ProfileStore::DeletePlayer(const QString& name)
 {
     const std::optional<QString> path = profilePath(name, "DeletePlayer");
-    return path && FileHandler::DeleteFile(*path, kHistory);
+    if (!path)
+        return SaveOutcome::refused();
+    return FileHandler::DeleteFile(*path, kHistory);
 }
 
 bool ProfileStore::RestoreProfile(const QString& name, const QByteArray& stored)
 {
     const std::optional<QString> path = profilePath(name, "RestoreProfile");
-    return path && FileHandler::WriteWholeBytes(*path, stored, kHistory);
+    return path && FileHandler::WriteWholeBytes(*path, stored, kHistory).written();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bridge/save_outcome.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,7 +10,8 @@
 #include <optional>
 
 /// The players' profiles: one file per player, <name>.xml in the data folder. Every call goes
-/// to the disk; nothing is cached. Failures are logged and leave every stored file as it was.
+/// to the disk; nothing is cached. Failures are logged and leave every stored file as it was; a
+/// change answers with its SaveOutcome, refused for a name the storage does not take.
 class ProfileStore
 {
 public:
@@ -16,14 +19,14 @@ public:
 
     /// Player names in capitals joined by ",", the most recently written first; "" for none.
     QString GetPlayerList() const;
-    /// Creates the profile empty, or empties an existing one. False when nothing was written.
-    bool CreatePlayer(const QString& name);
+    /// Creates the profile empty, or empties an existing one.
+    SaveOutcome CreatePlayer(const QString& name);
     /// The profile's whole text as stored; "" when it is missing, unreadable or refused.
     QString LoadLevelData(const QString& name) const;
     /// Replaces the profile's content with data and a line end.
-    bool SaveLevelData(const QString& name, const QString& data);
-    /// Deletes the profile. False when there was nothing to delete or it could not be deleted.
-    bool DeletePlayer(const QString& name);
+    SaveOutcome SaveLevelData(const QString& name, const QString& data);
+    /// Deletes the profile; refused when there was nothing to delete.
+    SaveOutcome DeletePlayer(const QString& name);
 
     /// Puts stored bytes back as the profile, unchanged, by the same name rules as the game's
     /// commands: for a version out of the history (SaveHistory). False, logged, when nothing was

@@ -9,15 +9,30 @@
 #include <string>
 #include <vector>
 
-/// A port whose window is a FakeGameWindow: the window's steps and messages go to `fakeWindow`.
+/// A port whose window is a FakeGameWindow: the window's steps and messages go to `fakeWindow`,
+/// the notice of saves to `saveNotice` (empty while none is shown) and the shared log.
 class FakeWindowHost : public SessionHost
 {
 public:
-    explicit FakeWindowHost(std::vector<std::string>& log) : fakeWindow(log) {}
+    explicit FakeWindowHost(std::vector<std::string>& log) : fakeWindow(log), m_windowLog(log) {}
 
     GameWindow& window() override { return fakeWindow; }
+    void showSaveNotice(const std::string& text) override
+    {
+        m_windowLog.push_back("save notice " + text);
+        saveNotice = text;
+    }
+    void hideSaveNotice() override
+    {
+        m_windowLog.push_back("save notice hidden");
+        saveNotice.clear();
+    }
 
     FakeGameWindow fakeWindow;
+    std::string saveNotice;
+
+private:
+    std::vector<std::string>& m_windowLog;
 };
 
 /// The program around a session: the window is a FakeGameWindow, the player a RecordingPlayer,

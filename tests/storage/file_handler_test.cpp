@@ -331,8 +331,10 @@ TEST_F(WriteWholeFileTest, KeepsThePermissionsOfAnExistingFileAndUsesTheUmaskFor
     ASSERT_TRUE(m_folder.writeBytes("kept.xml", "old"));
     ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path("kept.xml")).constData(), 0640), 0);
     const mode_t previousMask = ::umask(027);
-    const bool keptWritten = FileHandler::WriteWholeFile(m_folder.path("kept.xml"), u"new");
-    const bool freshWritten = FileHandler::WriteWholeFile(m_folder.path("fresh.xml"), u"new");
+    const bool keptWritten =
+        FileHandler::WriteWholeFile(m_folder.path("kept.xml"), u"new").written();
+    const bool freshWritten =
+        FileHandler::WriteWholeFile(m_folder.path("fresh.xml"), u"new").written();
     ::umask(previousMask);
     ASSERT_TRUE(keptWritten);
     ASSERT_TRUE(freshWritten);

@@ -8,6 +8,7 @@
 #include "tests/storage/file_versions.h"
 #include "tests/storage/plain_folder.h"
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <winerror.h>
+#endif
 
 namespace {
 
@@ -46,24 +51,29 @@ TEST_F(Folder, RefusalsChangeNothingStored)
     fs::permissions(pathOf(path("locked.xml")),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
+    // The cause tells a state of the disk that the player can put right from a request that
+    // was bad in itself, which is no fault of the disk (None).
     struct Case
     {
         const char* label;
         std::string name;
         Kind kind;
+        SaveCause cause;
     };
     const Case cases[] = {
-        {"a folder in its place", "taken.xml", Kind::Refused},
-        {"read-only", "locked.xml", Kind::Refused},
-        {"a folder that does not exist", "missing/a.xml", Kind::Missing},
-        {"a device name", "CON.xml", kWindows ? Kind::Refused : Kind::Done},
-        {"a trailing dot", "kept.xml.", kWindows ? Kind::Refused : Kind::Done},
-        {"a trailing space", "kept.xml ", kWindows ? Kind::Refused : Kind::Done},
+        {"a folder in its place", "taken.xml", Kind::Refused, SaveCause::FolderMissing},
+        {"read-only", "locked.xml", Kind::Refused, SaveCause::ReadOnly},
+        {"a folder that does not exist", "missing/a.xml", Kind::Missing, SaveCause::FolderMissing},
+        {"a device name", "CON.xml", kWindows ? Kind::Refused : Kind::Done, SaveCause::None},
+        {"a trailing dot", "kept.xml.", kWindows ? Kind::Refused : Kind::Done, SaveCause::None},
+        {"a trailing space", "kept.xml ", kWindows ? Kind::Refused : Kind::Done, SaveCause::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::set<std::string> before = names();
-        EXPECT_TRUE(is(FileSystem::replaceFile(path(c.name), "new"), c.kind));
+        const FileSystem::Outcome outcome = FileSystem::replaceFile(path(c.name), "new");
+        EXPECT_TRUE(is(outcome, c.kind));
+        EXPECT_EQ(outcome.cause, c.cause);
         if (c.kind != Kind::Done) {
             EXPECT_EQ(names(), before);
         }
@@ -214,6 +224,60 @@ TEST_F(Folder, DeletesOnlyAnExistingWritableFile)
         EXPECT_TRUE(is(FileSystem::deleteFile(path(c.name)), c.kind));
     }
     EXPECT_EQ(names(), (std::set<std::string>{"b.xml", "c.xml", "locked.xml"}));
+}
+
+// ---- Why the system would not ----------------------------------------------------------------
+
+// The platform's own error codes, as the storage reads them into the cause a player is told.
+TEST(CauseOfSystemError, TellsAFullDiskAReadOnlyOneAPermissionAndADeviceError)
+{
+    struct Case
+    {
+        long code;
+        SaveCause cause;
+    };
+#ifdef _WIN32
+    const Case cases[] = {
+        {ERROR_DISK_FULL, SaveCause::DiskFull},
+        {ERROR_HANDLE_DISK_FULL, SaveCause::DiskFull},
+        {1295 /* ERROR_DISK_QUOTA_EXCEEDED */, SaveCause::DiskFull},
+        {ERROR_WRITE_PROTECT, SaveCause::ReadOnly},
+        {ERROR_ACCESS_DENIED, SaveCause::NoPermission},
+        {ERROR_SHARING_VIOLATION, SaveCause::NoPermission},
+        {ERROR_CRC, SaveCause::DeviceError},
+        {ERROR_IO_DEVICE, SaveCause::DeviceError},
+        {ERROR_NOT_READY, SaveCause::DeviceError},
+        {ERROR_PATH_NOT_FOUND, SaveCause::FolderMissing},
+        {ERROR_INVALID_NAME, SaveCause::Other},
+        {0, SaveCause::Other},
+    };
+#else
+    const Case cases[] = {
+        {ENOSPC, SaveCause::DiskFull},      {EDQUOT, SaveCause::DiskFull},
+        {EFBIG, SaveCause::DiskFull},       {EROFS, SaveCause::ReadOnly},
+        {EACCES, SaveCause::NoPermission},  {EPERM, SaveCause::NoPermission},
+        {EIO, SaveCause::DeviceError},      {ENXIO, SaveCause::DeviceError},
+        {ENOENT, SaveCause::FolderMissing}, {ENOTDIR, SaveCause::FolderMissing},
+        {EINVAL, SaveCause::Other},         {0, SaveCause::Other},
+    };
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(FileSystem::causeOfSystemError(c.code), c.cause);
+    }
+}
+
+TEST_F(Folder, TheVolumeOfAFolderHoldsIt)
+{
+    // The folder itself or one above it: a mount point, or a drive such as "C:\\". The exact
+    // mount point is checked on a tmpfs of its own (storage_faults_test).
+    const std::string volume = FileSystem::volumeOf(path());
+    ASSERT_FALSE(volume.empty());
+    const std::string folder = utf8(fs::canonical(pathOf(path())));
+    const std::string above = utf8(fs::canonical(pathOf(volume)));
+    EXPECT_EQ(folder.compare(0, above.size(), above), 0) << folder << " is not on " << volume;
+    // A data folder that is gone is still somewhere.
+    EXPECT_EQ(FileSystem::volumeOf(path("no-such-folder/below")), volume);
 }
 
 // ---- Names Windows would take for something else -------------------------------------------

@@ -165,7 +165,7 @@ protected:
         return {};
     }
 
-    bool write(Stored stored, const QString& text)
+    SaveOutcome write(Stored stored, const QString& text)
     {
         switch (stored) {
         case Stored::Profile:
@@ -175,7 +175,7 @@ protected:
         case Stored::ConfigData:
             return m_documents.WriteConfigData(text);
         }
-        return false;
+        return SaveOutcome::refused();
     }
 
     TempFolder m_root;
@@ -209,8 +209,9 @@ TEST_P(LinkTest, IsFollowedOnlyToAFileInsideTheFolder)
     const auto before = m_root.snapshot();
 
     EXPECT_EQ(read(stored), inside ? QString::fromUtf8(c.readsInside) : neutralAnswer(stored));
-    const bool written = write(stored, "the movie's text");
-    EXPECT_EQ(written, inside);
+    // A link leading out is the request's fault, not the disk's: refused, and no player is told.
+    const SaveOutcome written = write(stored, "the movie's text");
+    EXPECT_EQ(written.result, inside ? SaveOutcome::Result::Written : SaveOutcome::Result::Refused);
 
     // The link stays as it was made, whichever way it leads.
     EXPECT_EQ(linkText(link), target);
@@ -321,9 +322,11 @@ TEST_P(ModeTest, KeepsOnlyThePermissionBitsAndLeavesAReadOnlyFileAlone)
     ASSERT_EQ(modeOf(file), c.before) << "the file system did not take the mode";
     const auto before = m_root.snapshot();
 
-    const bool written = write(stored, "new text, long enough");
+    const SaveOutcome written = write(stored, "new text, long enough");
     if (c.after < 0) {
-        EXPECT_FALSE(written);
+        // The user made the file read-only: a save that fails, and the player hears why.
+        EXPECT_TRUE(written.failed());
+        EXPECT_EQ(written.cause, SaveCause::ReadOnly);
         EXPECT_EQ(m_root.snapshot(), before);
         EXPECT_EQ(modeOf(file), c.before);
     } else {

@@ -42,6 +42,18 @@ protected:
 
     QByteArray native() const { return QFile::encodeName(m_folder.path()); }
 
+    /// A write that failed on this tmpfs, for this cause: its folder and volume are the
+    /// mount point itself.
+    void expectFailed(const SaveOutcome& outcome, SaveCause cause) const
+    {
+        EXPECT_TRUE(outcome.failed());
+        EXPECT_EQ(outcome.cause, cause);
+        const std::string mountPoint = QDir(m_folder.path()).canonicalPath().toStdString();
+        EXPECT_EQ(QDir(QString::fromStdString(outcome.folder)).canonicalPath().toStdString(),
+                  mountPoint);
+        EXPECT_EQ(outcome.volume, mountPoint);
+    }
+
     void expectOldContentReadable() const
     {
         EXPECT_EQ(m_profiles.GetPlayerList(), QString("BOB"));
@@ -72,10 +84,12 @@ TEST_F(FullDiskTest, ASaveThatDoesNotFitLeavesTheOldContentAndNoTemporary)
     const auto before = m_folder.snapshot();
 
     const QString big(100'000, u'n');
-    EXPECT_FALSE(m_profiles.SaveLevelData("bob", big));
-    EXPECT_FALSE(m_profiles.SaveLevelData("carol", big));
-    EXPECT_FALSE(m_documents.SaveHighScores(big));
-    EXPECT_FALSE(m_documents.WriteConfigData(big));
+    expectFailed(m_profiles.SaveLevelData("bob", big), SaveCause::DiskFull);
+    expectFailed(m_profiles.SaveLevelData("carol", big), SaveCause::DiskFull);
+    expectFailed(m_documents.SaveHighScores(big), SaveCause::DiskFull);
+    expectFailed(m_documents.WriteConfigData(big), SaveCause::DiskFull);
+    // A name the storage refuses is bad input, whatever the disk: nothing was tried.
+    EXPECT_EQ(m_profiles.SaveLevelData("../bob", big).result, SaveOutcome::Result::Refused);
     EXPECT_EQ(m_folder.snapshot(), before);
     expectOldContentReadable();
 
@@ -83,7 +97,7 @@ TEST_F(FullDiskTest, ASaveThatDoesNotFitLeavesTheOldContentAndNoTemporary)
     for (int i = 1; i < pieces; ++i)
         QFile::remove(m_folder.path(QStringLiteral("filler%1").arg(i)));
     QFile::remove(m_folder.path(QStringLiteral("filler%1").arg(pieces)));
-    EXPECT_TRUE(m_profiles.SaveLevelData("bob", big));
+    EXPECT_TRUE(m_profiles.SaveLevelData("bob", big).written());
     EXPECT_EQ(m_profiles.LoadLevelData("bob"), big + "\r\n");
 }
 
@@ -95,12 +109,12 @@ TEST_F(ReadOnlyFolderTest, ChangesFailAndReadsGoOn)
         << std::strerror(errno);
     const auto before = m_folder.snapshot();
 
-    EXPECT_FALSE(m_profiles.SaveLevelData("bob", "new level"));
-    EXPECT_FALSE(m_profiles.CreatePlayer("bob"));
-    EXPECT_FALSE(m_profiles.CreatePlayer("carol"));
-    EXPECT_FALSE(m_profiles.DeletePlayer("bob"));
-    EXPECT_FALSE(m_documents.SaveHighScores("new scores table"));
-    EXPECT_FALSE(m_documents.WriteConfigData("new config"));
+    expectFailed(m_profiles.SaveLevelData("bob", "new level"), SaveCause::ReadOnly);
+    expectFailed(m_profiles.CreatePlayer("bob"), SaveCause::ReadOnly);
+    expectFailed(m_profiles.CreatePlayer("carol"), SaveCause::ReadOnly);
+    expectFailed(m_profiles.DeletePlayer("bob"), SaveCause::ReadOnly);
+    expectFailed(m_documents.SaveHighScores("new scores table"), SaveCause::ReadOnly);
+    expectFailed(m_documents.WriteConfigData("new config"), SaveCause::ReadOnly);
     EXPECT_EQ(m_folder.snapshot(), before);
     expectOldContentReadable();
 }

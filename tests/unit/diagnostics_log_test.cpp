@@ -97,4 +97,29 @@ TEST(DiagnosticsLog, AFloodOfOneWarningLeavesTheEarlierLinesAndACount)
     EXPECT_FALSE(QFileInfo::exists(log + ".1"));
 }
 
+QStringList& passedOn()
+{
+    static QStringList lines;
+    return lines;
+}
+
+// A log file that cannot be written (here a folder stands in its place; on a full disk every
+// write fails) costs standard error nothing: every line still goes where it went before.
+TEST(DiagnosticsLog, ALogThatCannotBeWrittenStillPassesEveryLineOn)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(DiagnosticsLog::FileName));
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            passedOn().append(message);
+        });
+    DiagnosticsLog::install(folder.path());
+    qCWarning(lcTest) << "Your progress could not be saved";
+    qCWarning(lcTest) << "and again";
+    qInstallMessageHandler(before);
+    EXPECT_EQ(passedOn(), (QStringList{"Your progress could not be saved", "and again"}));
+    EXPECT_TRUE(QFileInfo(folder.filePath(DiagnosticsLog::FileName)).isDir());
+}
+
 } // namespace

@@ -225,6 +225,67 @@ TEST(GameSession, ACommandWalksDownToTheStorageAndItsAnswerComesBack)
                                   "PlayerLoadComplete(amy)", "HSReadComplete(default scores)"}));
 }
 
+// Each saving command, failing on a full disk, tells the player through the window and the log
+// what was not saved; the movie hears exactly what it hears of a save that went through.
+TEST(GameSession, AFailedSaveIsToldInTheWindowAndTheLogAndTheMovieHearsNothingOfIt)
+{
+    struct Case
+    {
+        const char* command;
+        const char* args;
+        const char* notice;
+    };
+    const std::string where = " (Orvanta Games/Quillmoor on /home).";
+    const Case cases[] = {
+        {"SaveLevelData", "amy|<level/>", "Your progress could not be saved"},
+        {"CreatePlayer", "amy", "The new player could not be saved"},
+        {"DeletePlayer", "amy", "The player could not be deleted"},
+        {"SaveHighScores", "<highscores/>", "The high scores could not be saved"},
+        {"WriteConfigData", "volume=3", "Your settings could not be saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Rig rig;
+        rig.started();
+        rig.memory.profiles["amy"] = "old\r\n";
+        rig.memory.failure = SaveOutcome::failedBy(SaveCause::DiskFull, Folder, "/home");
+        rig.raise(c.command, c.args);
+        const std::string line = std::string(c.notice) + ": the disk is full" + where;
+        EXPECT_EQ(rig.host.saveNotice, line);
+        EXPECT_TRUE(contains(rig.log, "warn saves: " + line));
+        EXPECT_EQ(rig.calls(), Steps{});
+        EXPECT_EQ(rig.memory.profiles.at("amy"), "old\r\n");
+
+        // Room again: the next save of the same kind takes the notice away.
+        rig.memory.failure.reset();
+        rig.raise(c.command, c.args);
+        EXPECT_EQ(rig.host.saveNotice, "");
+        EXPECT_TRUE(contains(rig.log, "save notice hidden"));
+        EXPECT_EQ(rig.calls(), Steps{});
+    }
+}
+
+TEST(GameSession, ADismissedNoticeGoesAndARefusedNameShowsNone)
+{
+    Rig rig;
+    rig.started();
+    rig.memory.failure = SaveOutcome::refused();
+    rig.raise("SaveLevelData", "../evil|x");
+    EXPECT_EQ(rig.host.saveNotice, "");
+    EXPECT_FALSE(contains(rig.log, "save notice hidden"));
+
+    rig.memory.failure = SaveOutcome::failedBy(SaveCause::ReadOnly, Folder, "/home");
+    rig.raise("SaveHighScores", "<highscores/>");
+    ASSERT_NE(rig.host.saveNotice, "");
+    rig.session.dismissSaveNotice();
+    EXPECT_EQ(rig.host.saveNotice, "");
+    // The same trouble again stays quiet once the player has closed it; the log still has it.
+    rig.log.clear();
+    rig.raise("SaveHighScores", "<highscores/>");
+    EXPECT_EQ(rig.host.saveNotice, "");
+    EXPECT_EQ(rig.log.size(), 1u);
+}
+
 TEST(GameSession, GameFullscrnSwitchesBothWaysAndIgnoresThePresentationInForce)
 {
     Rig rig;
