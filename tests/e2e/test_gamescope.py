@@ -153,8 +153,12 @@ class GamingMode(OnTheGame):
                 self.assertEqual(inputs(host, seen), [])
                 self.assertNotIn("Steam Deck Controls", "\n".join(host.run.log))
 
-                # Playing: the virtual pad's A is Space, once; Steam's own pad says nothing.
+                # Playing: the virtual pad's A is Space, once; Steam's own pad says nothing. The
+                # movie's text field took the focus back as the message went, after a press of
+                # the pad, so the pad's on-screen keyboard may be open: B closes it (or is the
+                # movie's Escape, before what is counted).
                 self.click(window, (850, 620))
+                pad("button b down", "button b up")
                 pad("detach", f"attach-usb {DECK_CONTROLS} Steam Deck Controls",
                     "button a down", "button a up", "detach",
                     f"attach-usb {STEAM_VIRTUAL_PAD} Steam Virtual Gamepad")
