@@ -160,21 +160,21 @@ QByteArray tarOf(const QList<TarEntry>& entries)
         return la_ssize_t(length);
     };
     archive_write_open(writer.get(), &out, nullptr, write, nullptr);
-    for (const TarEntry& spec : entries) {
+    for (const TarEntry& wanted : entries) {
         std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
                                                                             archive_entry_free);
-        archive_entry_set_pathname_utf8(entry.get(), spec.name.toUtf8().constData());
-        archive_entry_set_filetype(entry.get(), spec.type);
+        archive_entry_set_pathname_utf8(entry.get(), wanted.name.toUtf8().constData());
+        archive_entry_set_filetype(entry.get(), wanted.type);
         archive_entry_set_perm(entry.get(), 0644);
-        if (!spec.hardlink.isEmpty())
-            archive_entry_set_hardlink_utf8(entry.get(), spec.hardlink.toUtf8().constData());
-        if (!spec.symlink.isEmpty())
-            archive_entry_set_symlink_utf8(entry.get(), spec.symlink.toUtf8().constData());
-        if (spec.type == AE_IFCHR)
+        if (!wanted.hardlink.isEmpty())
+            archive_entry_set_hardlink_utf8(entry.get(), wanted.hardlink.toUtf8().constData());
+        if (!wanted.symlink.isEmpty())
+            archive_entry_set_symlink_utf8(entry.get(), wanted.symlink.toUtf8().constData());
+        if (wanted.type == AE_IFCHR)
             archive_entry_set_rdev(entry.get(), makedev(1, 3));
-        archive_entry_set_size(entry.get(), spec.data.size());
+        archive_entry_set_size(entry.get(), wanted.data.size());
         archive_write_header(writer.get(), entry.get());
-        archive_write_data(writer.get(), spec.data.constData(), size_t(spec.data.size()));
+        archive_write_data(writer.get(), wanted.data.constData(), size_t(wanted.data.size()));
     }
     archive_write_close(writer.get());
     return out;
