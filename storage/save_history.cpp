@@ -62,20 +62,20 @@ QString fileKey(const QString& fileName)
     return FileSystem::NamesIgnoreCase ? FileHandler::CapitalsOf(fileName) : fileName;
 }
 
-int kindOrder(SaveHistory::Kind kind)
+} // namespace
+
+int SaveHistory::listOrder(Kind kind)
 {
     switch (kind) {
-    case SaveHistory::Kind::HighScores:
+    case Kind::HighScores:
         return 0;
-    case SaveHistory::Kind::ConfigData:
+    case Kind::ConfigData:
         return 1;
-    case SaveHistory::Kind::Profile:
+    case Kind::Profile:
         break;
     }
     return 2;
 }
-
-} // namespace
 
 SaveHistory::SaveHistory(QString dataFolder) : m_dataFolder(std::move(dataFolder))
 {}
@@ -182,7 +182,7 @@ QList<SaveHistory::SavedFile> SaveHistory::savedFiles() const
         files.append(describe(fileName, kind));
     std::stable_sort(files.begin(), files.end(), [](const SavedFile& a, const SavedFile& b) {
         if (a.kind != b.kind)
-            return kindOrder(a.kind) < kindOrder(b.kind);
+            return listOrder(a.kind) < listOrder(b.kind);
         const QString capitalsA = FileHandler::CapitalsOf(a.fileName);
         const QString capitalsB = FileHandler::CapitalsOf(b.fileName);
         return capitalsA != capitalsB ? capitalsA < capitalsB : a.fileName < b.fileName;

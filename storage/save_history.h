@@ -79,6 +79,10 @@ public:
     /// written.
     bool restore(const QString& fileName, const QString& versionName);
 
+    /// Where a kind stands in a list of saves: the high scores, the configuration, then the
+    /// profiles.
+    static int listOrder(Kind kind);
+
     /// What kind of stored file a file name names; nothing when the game saves no such file
     /// (for a profile, a player name the game's commands would refuse).
     static std::optional<Kind> kindOf(const QString& fileName);

@@ -114,19 +114,6 @@ QString sizeText(qint64 bytes)
                                               : QStringLiteral("%1 bytes").arg(bytes);
 }
 
-int kindOrder(SaveHistory::Kind kind)
-{
-    switch (kind) {
-    case SaveHistory::Kind::HighScores:
-        return 0;
-    case SaveHistory::Kind::ConfigData:
-        return 1;
-    case SaveHistory::Kind::Profile:
-        break;
-    }
-    return 2;
-}
-
 /// Why a file name is none of the saves an archive may hold, or empty; its kind otherwise.
 QString saveNameRefusal(const QString& fileName, std::optional<SaveHistory::Kind>& kind)
 {
@@ -331,7 +318,7 @@ QList<SavesArchive::ArchivedSave> inOrder(const Gathered& gathered)
             });
     std::stable_sort(saves.begin(), saves.end(),
                      [](const SavesArchive::ArchivedSave& a, const SavesArchive::ArchivedSave& b) {
-                         return kindOrder(a.kind) < kindOrder(b.kind);
+                         return SaveHistory::listOrder(a.kind) < SaveHistory::listOrder(b.kind);
                      });
     return saves;
 }
